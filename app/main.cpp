@@ -1,1 +1,118 @@
-int main() { return 0; }
+// The program entry: finds the script named after the program, reads and decodes it, compiles
+// and runs it with the console plug-in, prints the two-line report of a script error, waits for
+// one key and exits. Script errors exit with 0; a script that cannot be had exits with 1.
+
+#include <new>
+#include <string>
+
+#include "console/ConsolePlugin.h"
+#include "platform/Platform.h"
+#include "script/Messages.h"
+#include "script/Script.h"
+
+namespace messages = script::messages;
+
+namespace {
+
+ConsolePlugin aConsolePlugin;
+
+// The report of a script error: the message, then the script from the error to its end.
+void printReport(const script::Error& aError, const std::u16string& Code) {
+    platform::writeOut(aError.message);
+    platform::writeOut(u"\n");
+    platform::flushOut();
+    const char16_t* end = Code.data() + Code.size();
+    platform::writeOut(std::u16string_view(aError.errorPosition,
+                                           static_cast<std::size_t>(end - aError.errorPosition)));
+    platform::writeOut(u"\n");
+    platform::flushOut();
+}
+
+// A host failure: one line on standard error, then the key wait; exit code 1.
+int hostFailure(std::u16string_view what, const std::u16string& path,
+                const std::u16string& detail = {}) {
+    std::u16string line(what);
+    line.append(path).append(detail).append(messages::End);
+    platform::flushOut();
+    platform::writeErrLine(line);
+    platform::waitKey();
+    return 1;
+}
+
+std::u16string asciiDigits(std::size_t n) {
+    std::u16string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + n % 10));
+        n /= 10;
+    } while (n);
+    return digits;
+}
+
+// Reads and decodes the script; returns 0 or the exit code of a host failure.
+int loadScript(const platform::ScriptPath& path, std::u16string& Code) {
+    std::string bytes;
+    switch (platform::readFile(path, bytes)) {
+    case platform::ReadStatus::Ok:
+        break;
+    case platform::ReadStatus::CannotOpen:
+        return hostFailure(messages::HostCannotOpen, path.display);
+    case platform::ReadStatus::CannotRead:
+        return hostFailure(messages::HostCannotRead, path.display);
+    case platform::ReadStatus::TooLarge:
+        return hostFailure(messages::HostTooLarge, path.display);
+    }
+    std::size_t badOffset = 0;
+    if (!platform::decodeCp936(bytes, Code, badOffset)) {
+        std::u16string at(messages::HostAtOffset);
+        at += asciiDigits(badOffset);
+        return hostFailure(messages::HostBadBytes, path.display, at);
+    }
+    return 0;
+}
+
+int run(const platform::NativeChar* arg0) {
+    platform::ScriptPath path;
+    if (!platform::deriveScriptPath(arg0, path))
+        return hostFailure(messages::HostNameTooShort, path.display);
+
+    std::u16string Code;
+    if (int failed = loadScript(path, Code)) return failed;
+
+    script::Error aError;
+    {
+        script::Script aScript;
+        aScript.addPlugin(&aConsolePlugin);
+        aError = aScript.compile(Code);
+        if (!aError.errorPosition) {
+            script::Environment aEnvironment;
+            aError = aScript.run(aEnvironment);
+        }
+        if (aError.errorPosition) printReport(aError, Code);
+    }
+    platform::flushOut();
+    platform::waitKey();
+    return 0;
+}
+
+int guarded(const platform::NativeChar* arg0) {
+    try {
+        return run(arg0);
+    } catch (const std::bad_alloc&) {
+        platform::writeErrLine(messages::HostOutOfMemory);
+        return 1;
+    }
+}
+
+} // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+    platform::initialise();
+    return guarded(argc > 0 && argv[0] ? argv[0] : L"");
+}
+#else
+int main(int argc, char** argv) {
+    platform::initialise();
+    return guarded(argc > 0 && argv[0] ? argv[0] : "");
+}
+#endif

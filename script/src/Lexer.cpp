@@ -1,1 +1,142 @@
-// (to be written)
+// Lexer: character classes, scanning primitives, one scanner per token kind, and tokenize.
+// Every class compares the 16-bit value with fixed values; nothing depends on the locale.
+// The terminating zero belongs to no class, so no cursor ever passes it.
+
+#include "LexerDetail.h"
+
+#include "script/Messages.h"
+
+namespace script::detail {
+
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+bool isIdentifierStart(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+bool isIdentifierChar(char16_t c) {
+    return isIdentifierStart(c) || isDigit(c);
+}
+
+bool isBlank(char16_t c) {
+    return c == u'\t' || c == u' ';
+}
+
+bool isWhitespace(char16_t c) {
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
+}
+
+bool isNotQuote(char16_t c) {
+    return c != u'"' && c != 0;
+}
+
+std::size_t countWhile(const char16_t*& cursor, CharClass charClass) {
+    const char16_t* start = cursor;
+    while (charClass(*cursor))
+        ++cursor;
+    return static_cast<std::size_t>(cursor - start);
+}
+
+int acceptIf(const char16_t*& cursor, CharClass charClass) {
+    if (!charClass(*cursor)) return 0;
+    ++cursor;
+    return 1;
+}
+
+int acceptChar(const char16_t*& cursor, char16_t c) {
+    if (*cursor != c || c == 0) return 0;
+    ++cursor;
+    return 1;
+}
+
+std::size_t scanIdentifier(const char16_t*& cursor) {
+    if (!acceptIf(cursor, isIdentifierStart)) return 0;
+    return 1 + countWhile(cursor, isIdentifierChar);
+}
+
+std::size_t scanString(const char16_t*& cursor) {
+    const char16_t* Temp = cursor;
+    if (!acceptChar(Temp, u'"')) return 0;
+    std::size_t n = countWhile(Temp, isNotQuote);
+    if (!acceptChar(Temp, u'"')) return 0;
+    cursor = Temp;
+    return n + 2;
+}
+
+std::size_t scanReal(const char16_t*& cursor) {
+    const char16_t* Temp = cursor;
+    std::size_t a = countWhile(Temp, isDigit);
+    if (a == 0 || !acceptChar(Temp, u'.')) return 0;
+    std::size_t b = countWhile(Temp, isDigit);
+    if (b == 0) return 0;
+    cursor = Temp;
+    return a + 1 + b;
+}
+
+std::size_t scanInteger(const char16_t*& cursor) {
+    return countWhile(cursor, isDigit);
+}
+
+static std::size_t scanColon(const char16_t*& cursor) {
+    return static_cast<std::size_t>(acceptChar(cursor, u':'));
+}
+
+static LexerToken makeToken(const char16_t* cursor, LexerTokenType type, std::size_t length,
+                            std::size_t skip, std::size_t trim) {
+    LexerToken Token;
+    Token.type = type;
+    Token.position = cursor - length;
+    Token.text.assign(Token.position + skip, length - skip - trim);
+    return Token;
+}
+
+} // namespace script::detail
+
+namespace script {
+
+using namespace detail;
+
+namespace {
+// The scanners in the order tokenize tries them.
+struct Scanner {
+    std::size_t (*scan)(const char16_t*&);
+    LexerTokenType type;
+    std::size_t skip, trim;
+};
+constexpr Scanner Scanners[] = {
+    {scanIdentifier, LexerTokenType::Identifier, 0, 0},
+    {scanString, LexerTokenType::String, 1, 1},
+    {scanReal, LexerTokenType::Real, 0, 0},
+    {scanInteger, LexerTokenType::Integer, 0, 0},
+    {scanColon, LexerTokenType::Colon, 0, 0},
+};
+} // namespace
+
+Error tokenize(const char16_t*& cursor, std::vector<LexerToken>& tokens, bool singleLine) {
+    Error aError;
+    tokens.clear();
+    for (;;) {
+        countWhile(cursor, isBlank);
+        bool matched = false;
+        for (const Scanner& s : Scanners) {
+            if (std::size_t length = s.scan(cursor)) {
+                tokens.push_back(makeToken(cursor, s.type, length, s.skip, s.trim));
+                matched = true;
+                break;
+            }
+        }
+        if (matched) continue;
+        if (countWhile(cursor, isWhitespace) > 0) {
+            if (singleLine) return aError;
+            continue;
+        }
+        if (*cursor == 0) return aError;
+        aError.errorPosition = cursor;
+        aError.message.append(messages::UnknownCharacter).append(1, *cursor).append(messages::End);
+        return aError;
+    }
+}
+
+} // namespace script

@@ -1,1 +1,254 @@
-// (to be written)
+// Script::run through the engine's API: the plug-in registry and dispatch, and the built-in
+// commands observed through the variables a run leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/Script.h"
+
+using script::Command;
+using script::Environment;
+using script::Plugin;
+using script::PluginResult;
+using script::Script;
+
+namespace {
+
+// Answers every command with a fixed result and records what it was offered.
+class RecordingPlugin : public Plugin {
+public:
+    RecordingPlugin(std::string tag, std::vector<std::string>& log, PluginResult answer,
+                    std::u16string failText = {})
+        : tag(std::move(tag)), log(log), answer(answer), failText(std::move(failText)) {}
+
+    PluginResult execute(const Command& command, Environment& environment,
+                         std::u16string& message) override {
+        log.push_back(tag + ":" + std::string(command.name.begin(), command.name.end()));
+        environment.set(u"seen_by_" + std::u16string(tag.begin(), tag.end()), command.name);
+        if (answer == PluginResult::Failed || !failText.empty()) message = failText;
+        return answer;
+    }
+
+private:
+    std::string tag;
+    std::vector<std::string>& log;
+    PluginResult answer;
+    std::u16string failText;
+};
+
+struct Ran {
+    script::Error error;
+    Environment environment;
+};
+
+Ran runText(Script& aScript, const std::u16string& text) {
+    Ran ran;
+    ran.error = aScript.compile(text);
+    EXPECT_EQ(ran.error.errorPosition, nullptr) << "compile failed";
+    ran.error = aScript.run(ran.environment);
+    return ran;
+}
+
+TEST(Plugins, OfferedInRegistrationOrderOnceEach) {
+    std::vector<std::string> log;
+    RecordingPlugin a("a", log, PluginResult::Handled), b("b", log, PluginResult::NotHandled);
+    Script aScript;
+    aScript.addPlugin(&a);
+    aScript.addPlugin(&b);
+    aScript.addPlugin(&a); // already there: keeps its place
+    aScript.addPlugin(nullptr);
+    EXPECT_EQ(aScript.getPlugins().size(), 2u);
+    std::u16string text = u"hello\nworld";
+    Ran ran = runText(aScript, text);
+    EXPECT_EQ(ran.error.errorPosition, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:hello", "b:hello", "a:world", "b:world"}));
+}
+
+TEST(Plugins, TwoObjectsOfOneClassAreTwoEntries) {
+    std::vector<std::string> log;
+    RecordingPlugin a("a", log, PluginResult::Handled), a2("a", log, PluginResult::Handled);
+    Script aScript;
+    aScript.addPlugin(&a);
+    aScript.addPlugin(&a2);
+    std::u16string text = u"x";
+    runText(aScript, text);
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST(Plugins, FailedAfterHandledStopsWithItsMessage) {
+    std::vector<std::string> log;
+    RecordingPlugin a("a", log, PluginResult::Handled);
+    RecordingPlugin b("b", log, PluginResult::Failed, u"坏了。");
+    RecordingPlugin c("c", log, PluginResult::Handled);
+    Script aScript;
+    for (Plugin* p : {static_cast<Plugin*>(&a), static_cast<Plugin*>(&b), static_cast<Plugin*>(&c)})
+        aScript.addPlugin(p);
+    std::u16string text = u"  first arg\nsecond";
+    Ran ran = runText(aScript, text);
+    EXPECT_EQ(ran.error.errorPosition, text.c_str() + 2);
+    EXPECT_TRUE(ran.error.message == u"坏了。");
+    EXPECT_EQ(log, (std::vector<std::string>{"a:first", "b:first"}));
+    EXPECT_TRUE(ran.environment.contains(u"seen_by_a")); // what it did stays done
+}
+
+TEST(Plugins, UnknownResultCodesCountAsNotHandled) {
+    for (int code : {2, 3, -1, 7}) {
+        std::vector<std::string> log;
+        RecordingPlugin odd("odd", log, static_cast<PluginResult>(code));
+        Script aScript;
+        aScript.addPlugin(&odd);
+        std::u16string text = u"exit_not\n";
+        Ran ran = runText(aScript, text);
+        EXPECT_EQ(ran.error.errorPosition, text.c_str()) << code;
+        EXPECT_TRUE(ran.error.message == u"命令exit_not不可识别。") << code;
+    }
+}
+
+TEST(Plugins, NoPluginMeansUnrecognised) {
+    Script aScript;
+    std::u16string text = u"Write 1";
+    Ran ran = runText(aScript, text);
+    EXPECT_EQ(ran.error.errorPosition, text.c_str());
+    EXPECT_TRUE(ran.error.message == u"命令Write不可识别。");
+}
+
+TEST(Plugins, MessageLeftWithoutFailedStaysInTheResult) {
+    std::vector<std::string> log;
+    RecordingPlugin chatty("c", log, PluginResult::Handled, u"note");
+    Script aScript;
+    aScript.addPlugin(&chatty);
+    std::u16string text = u"x";
+    Ran ran = runText(aScript, text);
+    EXPECT_EQ(ran.error.errorPosition, nullptr);
+    EXPECT_TRUE(ran.error.message == u"note");
+}
+
+TEST(Plugins, BuiltinNamesNeverReachAPlugin) {
+    std::vector<std::string> log;
+    RecordingPlugin a("a", log, PluginResult::Handled);
+    Script aScript;
+    aScript.addPlugin(&a);
+    std::u16string text = u"set x 1\nadd x x 1\nif x goto end\nend:\nexit";
+    Ran ran = runText(aScript, text);
+    EXPECT_EQ(ran.error.errorPosition, nullptr);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(Plugins, RegisteredAfterCompileIsOffered) {
+    std::vector<std::string> log;
+    RecordingPlugin a("a", log, PluginResult::Handled);
+    Script aScript;
+    std::u16string text = u"x";
+    ASSERT_EQ(aScript.compile(text).errorPosition, nullptr);
+    aScript.addPlugin(&a);
+    Environment aEnvironment;
+    EXPECT_EQ(aScript.run(aEnvironment).errorPosition, nullptr);
+    EXPECT_EQ(log.size(), 1u);
+}
+
+// A plug-in that sets variables the script then computes with, and reads back results.
+class Probe : public Plugin {
+public:
+    std::vector<std::u16string> seen;
+    PluginResult execute(const Command& command, Environment& environment,
+                         std::u16string&) override {
+        if (command.name == u"put")
+            environment.set(command.arguments[0].text, command.arguments[1].text);
+        else if (command.name == u"look")
+            seen.push_back(environment.contains(command.arguments[0].text)
+                               ? environment.get(command.arguments[0].text)
+                               : u"<none>");
+        else
+            return PluginResult::NotHandled;
+        return PluginResult::Handled;
+    }
+};
+
+TEST(Run, PluginsAndBuiltinsShareTheVariables) {
+    Probe probe;
+    Script aScript;
+    aScript.addPlugin(&probe);
+    std::u16string text = u"look n\nput n \"41\"\nadd n n 1\nlook n\ndiv q n 4\nlook q\n"
+                          u"set s q\nput q \"x\"\nlook s\nlook q\n";
+    Ran ran = runText(aScript, text);
+    EXPECT_EQ(ran.error.errorPosition, nullptr);
+    EXPECT_EQ(probe.seen, (std::vector<std::u16string>{u"<none>", u"42", u"10.5", u"10.5", u"x"}));
+}
+
+TEST(Run, RunsAgainFromTheFirstCommand) {
+    Script aScript;
+    std::u16string text = u"add n n 1";
+    ASSERT_EQ(aScript.compile(text).errorPosition, nullptr);
+    Environment aEnvironment;
+    aEnvironment.set(u"n", u"5");
+    aScript.run(aEnvironment);
+    aScript.run(aEnvironment);
+    EXPECT_TRUE(aEnvironment.get(u"n") == u"7");
+}
+
+// Built-in commands: the variables a small script leaves, or the error it stops with.
+struct RunCase {
+    const char* what;
+    std::u16string text;
+    std::u16string variable; // expected value of `x` after a successful run
+    std::u16string message;  // or the error message, positioned at the line starting `!`
+};
+
+const RunCase RunCases[] = {
+    {"exit ends the run", u"set x 1\nexit\nset x 2", u"1", u""},
+    {"exit with argument", u"set x 1\n!exit \"a\"", u"", u"exit命令不能有参数。"},
+    {"goto skips", u"set x 1\ngoto end\nset x 2\nend:", u"1", u""},
+    {"goto label past the end", u"goto end\nset x 2\nend:\nset x 3", u"3", u""},
+    {"goto by string", u"!goto \"end\"\nend:", u"", u"goto命令需要一个跳转标号作为参数。"},
+    {"goto missing label", u"set end 1\n!goto end", u"", u"标号end不存在。"},
+    {"set copies text", u"set x 007", u"007", u""},
+    {"set missing variable", u"!set x y", u"", u"变量y不存在。"},
+    {"add wraps", u"add x 2147483647 1", u"-2147483648", u""},
+    {"mul wraps", u"mul x 65536 65536", u"0", u""},
+    {"add saturates", u"add x 99999999999 0", u"2147483647", u""},
+    {"float add", u"add x 0.1 0.2", u"0.30000000000000004", u""},
+    {"div floats", u"div x 6 3", u"2.", u""},
+    {"div by zero", u"!div x 5 \"\"", u"", u"除数是0。"},
+    {"idiv truncates", u"idiv x \"-7\" 2", u"-3", u""},
+    {"mod sign of dividend", u"mod x 7 \"-2\"", u"1", u""},
+    {"idiv of minimum by -1", u"idiv x \"-2147483648\" \"-1\"", u"-2147483648", u""},
+    {"mod of minimum by -1", u"mod x \"-2147483648\" \"-1\"", u"0", u""},
+    {"idiv of a float text", u"div q 6 3\n!idiv x q 2", u"", u"2.不是整数。"},
+    {"operands resolved first", u"!add x \"abc\" y", u"", u"变量y不存在。"},
+    {"not a number shows value", u"set s \"abc\"\n!add x s 1", u"", u"abc不是数值。"},
+    {"infinity is no number", u"mul x \"1e200\" \"1e200\"\n!add y x 1", u"", u"1.#INF不是数值。"},
+    {"if counts a loop", u"set x 0\nl:\nadd x x 1\nif x less_then 5 goto l", u"5", u""},
+    {"if one value", u"set x 1\nif 7 goto e\nset x 2\ne:", u"1", u""},
+    {"if zero falls through", u"set x 1\nif 0 goto e\nset x 2\ne:", u"2", u""},
+    {"if bad keyword", u"!if 0 got e", u"",
+     u"if命令的格式是if value1 [opcode value2] goto label。"},
+    {"if false skips label", u"set x 1\nif 1 is 2 goto nowhere", u"1", u""},
+    {"if operator check", u"!if 1 less_than 2 goto e\ne:", u"",
+     u"if命令支持的比较操作有is、is_not、greater_than、less_then、greater_equal和less_equal。"},
+    {"if compares numbers", u"set x 1\nif 10 is \"010\" goto e\nset x 2\ne:", u"1", u""},
+};
+
+TEST(Run, BuiltinCommands) {
+    for (const RunCase& c : RunCases) {
+        SCOPED_TRACE(c.what);
+        std::u16string text = c.text;
+        std::size_t bang = text.find(u'!');
+        if (bang != std::u16string::npos) text.erase(bang, 1);
+        Script aScript;
+        ASSERT_EQ(aScript.compile(text).errorPosition, nullptr);
+        Environment aEnvironment;
+        script::Error e = aScript.run(aEnvironment);
+        if (c.message.empty()) {
+            EXPECT_EQ(e.errorPosition, nullptr);
+            EXPECT_TRUE(aEnvironment.get(u"x") == c.variable)
+                << std::string(c.variable.begin(), c.variable.end());
+        } else {
+            EXPECT_EQ(e.errorPosition, text.c_str() + bang);
+            EXPECT_TRUE(e.message == c.message);
+        }
+    }
+}
+
+} // namespace

@@ -1,13 +1,25 @@
 // Environment: the variables of a run, names and values both text.
 #pragma once
 
-#include <map>
+#include <memory>
 #include <string>
 
 namespace script {
 
+namespace detail {
+class VariableTable;
+struct EnvironmentAccess;
+} // namespace detail
+
+// Names match exactly (case-sensitive). A variable exists from its first set on; nothing
+// removes one. Values are text; get hands out a copy.
 class Environment {
 public:
+    Environment();
+    ~Environment();
+    Environment(Environment&&) noexcept;
+    Environment& operator=(Environment&&) noexcept;
+
     // True when a variable of exactly this name exists.
     bool contains(const std::u16string& name) const;
     // A copy of the variable's value; empty text (and nothing added) when it does not exist.
@@ -16,7 +28,8 @@ public:
     void set(const std::u16string& name, const std::u16string& value);
 
 private:
-    std::map<std::u16string, std::u16string> variables;
+    friend struct detail::EnvironmentAccess;
+    std::unique_ptr<detail::VariableTable> table;
 };
 
 } // namespace script

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,21 +14,33 @@
 
 namespace script {
 
+namespace detail {
+struct Program;
+}
+
 class Script {
 public:
-    // Registers a plug-in (held by address, never owned). A plug-in already registered keeps
-    // its place; a null pointer is ignored.
+    Script();
+    ~Script();
+    Script(Script&&) noexcept;
+    Script& operator=(Script&&) noexcept;
+
+    // Registers a plug-in, held by address and never owned. A plug-in already registered
+    // keeps its place; a null pointer is ignored.
     void addPlugin(Plugin* plugin);
 
-    // Compiles `text`, replacing the commands and labels. Positions in the commands and in the
-    // result point into `text`, which the caller keeps alive and unchanged while it uses them.
+    // Compiles `text`, replacing the commands and labels; the plug-ins stay. Positions in the
+    // commands and in the result point into `text`, which the caller keeps alive and unchanged
+    // for as long as it uses them or runs the script.
     Error compile(const std::u16string& text);
 
-    // Runs the compiled commands from the first against `environment`.
+    // Runs the compiled commands from the first against `environment`, which may already hold
+    // variables. Ends after the last command, at `exit`, or at the first error.
     Error run(Environment& environment) const;
 
     const std::vector<Plugin*>& getPlugins() const { return plugins; }
     const std::vector<Command>& getCommands() const { return commands; }
+    // Each label's command index; a label after the last command names the number of commands.
     const std::map<std::u16string, std::uint32_t>& getLabels() const { return labels; }
 
 private:
@@ -35,6 +48,7 @@ private:
     std::vector<Command> commands;
     std::map<std::u16string, std::uint32_t> labels;
     std::u16string source;
+    std::unique_ptr<detail::Program> program;
 };
 
 } // namespace script
