@@ -33,8 +33,9 @@ std::u16string joined(std::u16string_view a, std::u16string_view b, std::u16stri
 class Run {
 public:
     Run(const std::vector<Command>& commands, const Program& program,
-        const std::vector<Plugin*>& plugins, Environment& environment)
-        : commands(commands), program(program), plugins(plugins), environment(environment) {
+        const std::vector<Plugin*>& plugins, Environment& environment, std::uint64_t stepLimit)
+        : commands(commands), program(program), plugins(plugins), environment(environment),
+          stepsLeft(stepLimit ? stepLimit : UINT64_MAX) {
         slots.reserve(program.variableNames.size());
         for (const std::u16string& name : program.variableNames)
             slots.push_back(&EnvironmentAccess::slot(environment, name));
@@ -48,6 +49,7 @@ private:
     const std::vector<Plugin*>& plugins;
     Environment& environment;
     std::vector<Value*> slots; // by variable number
+    std::uint64_t stepsLeft;
 
     Error result;
     const Command* command = nullptr;
@@ -112,6 +114,10 @@ Error Run::execute() {
         next = pc + 1;
         command = &commands[pc];
         instruction = &program.code[pc];
+        if (stepsLeft-- == 0) {
+            fail(std::u16string(messages::StepLimitReached));
+            break;
+        }
         bool goOn = false;
         switch (instruction->op) {
         case Op::Exit:
@@ -307,7 +313,7 @@ bool Run::runPlugins() {
 
 Error Script::run(Environment& environment) const {
     if (!program) return Error{};
-    return detail::Run(commands, *program, plugins, environment).execute();
+    return detail::Run(commands, *program, plugins, environment, stepLimit).execute();
 }
 
 } // namespace script

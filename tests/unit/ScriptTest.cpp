@@ -252,3 +252,29 @@ TEST(Run, BuiltinCommands) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Run, StepLimitStopsARunawayLoopBeforeTheNextCommand) {
+    Script aScript;
+    std::u16string text = u"loop:\nadd n n 1\ngoto loop";
+    ASSERT_EQ(aScript.compile(text).errorPosition, nullptr);
+    aScript.setStepLimit(7);
+    Environment aEnvironment;
+    aEnvironment.set(u"n", u"0");
+    script::Error e = aScript.run(aEnvironment);
+    EXPECT_EQ(e.errorPosition, text.c_str() + text.find(u"goto")); // the 8th command
+    EXPECT_TRUE(e.message == u"运行已达到步数上限。");
+    EXPECT_TRUE(aEnvironment.get(u"n") == u"4");
+}
+
+TEST(Run, StepLimitThatIsNotReachedChangesNothing) {
+    Script aScript;
+    std::u16string text = u"set a 1\nset b 2";
+    ASSERT_EQ(aScript.compile(text).errorPosition, nullptr);
+    aScript.setStepLimit(2);
+    Environment aEnvironment;
+    EXPECT_EQ(aScript.run(aEnvironment).errorPosition, nullptr);
+}
+
+} // namespace

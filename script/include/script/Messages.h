@@ -36,6 +36,9 @@ inline constexpr std::u16string_view IfFormat =
 inline constexpr std::u16string_view IfOperators =
     u"if命令支持的比较操作有is、is_not、greater_than、less_then、greater_equal和less_equal。";
 
+// A run bounded by Script::setStepLimit that reached its bound.
+inline constexpr std::u16string_view StepLimitReached = u"运行已达到步数上限。";
+
 // Console plug-in.
 inline constexpr std::u16string_view NotAVariable = u"不是变量。"; // token +
 

@@ -38,6 +38,11 @@ public:
     // variables. Ends after the last command, at `exit`, or at the first error.
     Error run(Environment& environment) const;
 
+    // Bounds every later run to `steps` executed commands; 0, the default, means no bound.
+    // A run that has executed that many commands and would execute another stops before it,
+    // with errorPosition at that command and the message messages::StepLimitReached.
+    void setStepLimit(std::uint64_t steps) { stepLimit = steps; }
+
     const std::vector<Plugin*>& getPlugins() const { return plugins; }
     const std::vector<Command>& getCommands() const { return commands; }
     // Each label's command index; a label after the last command names the number of commands.
@@ -49,6 +54,7 @@ private:
     std::map<std::u16string, std::uint32_t> labels;
     std::u16string source;
     std::unique_ptr<detail::Program> program;
+    std::uint64_t stepLimit = 0;
 };
 
 } // namespace script
