@@ -61,7 +61,7 @@ Meaning meaningOfNumber(double value) {
     Meaning m;
     double magnitude = value < 0 ? -value : value;
     m.isNumber = magnitude <= 1.7976931348623157e308; // false for infinity and NaN
-    if (m.isNumber) m.number = value;
+    m.number = value; // kept in any case: the text is written from it
     if (magnitude >= 1e17 && magnitude < 1e18) {
         m.isInteger = true;
         m.integer = value < 0 ? INT32_MIN : INT32_MAX;

@@ -242,8 +242,8 @@ TEST(Run, BuiltinCommands) {
         script::Error e = aScript.run(aEnvironment);
         if (c.message.empty()) {
             EXPECT_EQ(e.errorPosition, nullptr);
-            EXPECT_TRUE(aEnvironment.get(u"x") == c.variable)
-                << std::string(c.variable.begin(), c.variable.end());
+            std::u16string x = aEnvironment.get(u"x");
+            EXPECT_TRUE(x == c.variable) << std::string(x.begin(), x.end());
         } else {
             EXPECT_EQ(e.errorPosition, text.c_str() + bang);
             EXPECT_TRUE(e.message == c.message);
