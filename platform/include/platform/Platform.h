@@ -12,7 +12,8 @@ namespace platform {
 // Code page 936 (GBK, the Windows code page: the single byte 0x80 is U+20AC).
 
 // Decodes `bytes` up to the first zero byte (or the end). Returns false on a byte sequence that
-// is not valid code page 936, with `badOffset` set to its byte offset; `text` is then unspecified.
+// is not valid code page 936 (a lead byte with nothing after it included), with `badOffset` set
+// to its byte offset; `text` is then unspecified.
 bool decodeCp936(std::string_view bytes, std::u16string& text, std::size_t& badOffset);
 // Encodes text in code page 936; a character it cannot encode becomes '?'.
 std::string encodeCp936(std::u16string_view text);
@@ -24,7 +25,8 @@ using NativeChar = wchar_t;
 using NativeChar = char;
 #endif
 
-// Sets up the process for the console program (on Windows the simplified-Chinese locale).
+// Sets up the process for the console program (on Windows the simplified-Chinese locale; on
+// POSIX it ignores SIGPIPE, so that a reader gone away makes flushOut fail instead).
 void initialise();
 
 // The script path: argument 0 with its last three characters overwritten by "txt".
@@ -37,23 +39,28 @@ struct ScriptPath {
 bool deriveScriptPath(const NativeChar* arg0, ScriptPath& path);
 
 enum class ReadStatus { Ok, CannotOpen, CannotRead, TooLarge };
-// Reads the whole file in binary mode. Files of 4 GiB or more are TooLarge.
+// Reads the whole file in binary mode. Files of 4 GiB or more are TooLarge; a directory is
+// CannotOpen.
 ReadStatus readFile(const ScriptPath& path, std::string& bytes);
 
-// Console output: text is encoded in code page 936 into a buffer that only flushOut empties.
+// Console output: text is encoded in code page 936 into a buffer. It is written by flushOut,
+// before peekIn reads input, by waitKey, and early when it grows large.
 void writeOut(std::u16string_view text);
-// Returns false when the output could not be written (closed stream, reader gone).
+// Writes the buffer. Returns false when output could not be written (closed stream, reader
+// gone), also output written early since the last flushOut.
 bool flushOut();
 // One line on standard error, written at once.
 void writeErrLine(std::u16string_view text);
 
 // Console input, decoded from code page 936; a byte that is not valid gives U+FFFD.
-// peekIn returns the next character without taking it, or -1 at the end of input.
+// peekIn returns the next character without taking it, or -1 at the end of input (a read
+// error counts as the end); once ended, input is never read again.
 std::int32_t peekIn();
 void takeIn();
 
-// Waits for one key on the controlling terminal, unbuffered and without echo, and restores
-// the terminal afterwards, also when interrupted. Without a controlling terminal it returns.
+// Writes pending output, then waits for one key on the controlling terminal, unbuffered and
+// without echo, and restores the terminal afterwards, also when a signal ends the process
+// meanwhile. Without a controlling terminal it returns at once.
 void waitKey();
 
 } // namespace platform

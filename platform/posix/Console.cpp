@@ -1,0 +1,185 @@
+// The console on POSIX: standard output buffered until a flush, standard input decoded as it
+// is read, and the single-key wait on the controlling terminal. Both streams speak code
+// page 936, whatever the process locale says.
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <iterator>
+#include <termios.h>
+#include <unistd.h>
+
+#include "Cp936.h"
+#include "platform/Platform.h"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t EarlyWriteSize = 64 * 1024; // output beyond this is written at once
+constexpr std::size_t InputChunk = 64 * 1024;
+constexpr char16_t Replacement = 0xFFFD;
+
+// Writes all of `bytes`, across partial writes and interruptions.
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+struct Output {
+    std::string pending; // encoded, not yet written
+    bool failed = false; // a write since the last flushOut went wrong
+};
+Output output;
+
+// Writes the pending output; a failure is kept for flushOut to report.
+void drainOutput() {
+    if (!output.pending.empty() && !writeAll(STDOUT_FILENO, output.pending)) output.failed = true;
+    output.pending.clear();
+}
+
+struct Input {
+    std::u16string chars; // decoded, not yet taken from `next` on
+    std::size_t next = 0;
+    std::string carry;  // the start of a character that the last read cut off
+    bool ended = false; // end of input or a read error: nothing is read any more
+};
+Input input;
+
+// Decodes `bytes` into the input characters: U+FFFD for each byte that is not valid, and a
+// character cut off at the end waits in `carry` for the next read.
+void decodeInput(std::string_view bytes) {
+    for (;;) {
+        std::size_t used = 0;
+        const detail::DecodeStop stop = detail::decodeSome(bytes, input.chars, used);
+        bytes.remove_prefix(used);
+        if (stop == detail::DecodeStop::End) return;
+        if (stop == detail::DecodeStop::Incomplete) {
+            input.carry.assign(bytes);
+            return;
+        }
+        input.chars += Replacement;
+        bytes.remove_prefix(1);
+    }
+}
+
+// Reads until at least one character is decoded or the input ends. Pending output goes out
+// first: a prompt must show before the program waits for the answer.
+void fillInput() {
+    drainOutput();
+    input.chars.clear();
+    input.next = 0;
+    static std::string bytes;
+    while (input.chars.empty() && !input.ended) {
+        bytes.assign(input.carry);
+        input.carry.clear();
+        const std::size_t kept = bytes.size();
+        bytes.resize(kept + InputChunk);
+        ssize_t count = 0;
+        do {
+            count = read(STDIN_FILENO, &bytes[kept], InputChunk);
+        } while (count < 0 && errno == EINTR);
+        if (count <= 0) {
+            input.ended = true;
+            if (kept > 0) input.chars += Replacement; // a lead byte with nothing after it
+            return;
+        }
+        bytes.resize(kept + static_cast<std::size_t>(count));
+        decodeInput(bytes);
+    }
+}
+
+// The terminal settings that the key wait changes, for the signal handlers to put back.
+volatile std::sig_atomic_t terminalFd = -1;
+termios savedTerminal{};
+
+constexpr int FatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Puts the terminal back, then lets the signal take its default course.
+void restoreTerminalAndRaise(int number) {
+    if (terminalFd >= 0) tcsetattr(terminalFd, TCSANOW, &savedTerminal);
+    raise(number); // the handler reset itself (SA_RESETHAND), so this ends the process
+}
+
+struct SignalGuard {
+    struct sigaction previous[std::size(FatalSignals)]{};
+    SignalGuard() {
+        struct sigaction restore {};
+        restore.sa_handler = restoreTerminalAndRaise;
+        restore.sa_flags = SA_RESETHAND;
+        sigemptyset(&restore.sa_mask);
+        for (std::size_t i = 0; i < std::size(FatalSignals); ++i) {
+            sigaction(FatalSignals[i], nullptr, &previous[i]);
+            // A signal the process ignores stays ignored.
+            if (previous[i].sa_handler != SIG_IGN) sigaction(FatalSignals[i], &restore, nullptr);
+        }
+    }
+    ~SignalGuard() {
+        for (std::size_t i = 0; i < std::size(FatalSignals); ++i) {
+            sigaction(FatalSignals[i], &previous[i], nullptr);
+        }
+    }
+};
+
+} // namespace
+
+void writeOut(std::u16string_view text) {
+    detail::encodeAppend(text, output.pending);
+    if (output.pending.size() >= EarlyWriteSize) drainOutput();
+}
+
+bool flushOut() {
+    drainOutput();
+    const bool ok = !output.failed;
+    output.failed = false;
+    return ok;
+}
+
+void writeErrLine(std::u16string_view text) {
+    std::string line;
+    detail::encodeAppend(text, line);
+    line += '\n';
+    writeAll(STDERR_FILENO, line);
+}
+
+std::int32_t peekIn() {
+    if (input.next == input.chars.size() && !input.ended) fillInput();
+    return input.next < input.chars.size() ? input.chars[input.next] : -1;
+}
+
+void takeIn() {
+    if (peekIn() >= 0) ++input.next;
+}
+
+void waitKey() {
+    drainOutput();
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return; // no controlling terminal: no one to press a key
+    termios saved{};
+    if (tcgetattr(fd, &saved) == 0) {
+        savedTerminal = saved;
+        terminalFd = fd;
+        {
+            const SignalGuard guard;
+            termios raw = saved;
+            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+            raw.c_cc[VMIN] = 1;
+            raw.c_cc[VTIME] = 0;
+            if (tcsetattr(fd, TCSANOW, &raw) == 0) {
+                char key = 0;
+                while (read(fd, &key, 1) < 0 && errno == EINTR) {
+                }
+            }
+            // TCSAFLUSH drops the rest of a key that sends several bytes (arrows, F-keys),
+            // which would otherwise reach the shell.
+            tcsetattr(fd, TCSAFLUSH, &saved);
+        }
+        terminalFd = -1;
+    }
+    close(fd);
+}
+
+} // namespace platform
