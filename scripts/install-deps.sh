@@ -2,7 +2,7 @@
 # Installs what the build and the tests need on Debian 12, when something is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3)
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 pkg-config dpkg-dev file)
 
 missing=()
 for p in "${packages[@]}"; do

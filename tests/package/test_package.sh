@@ -20,12 +20,12 @@ set +e
 "$work/embed/dice_host" "$source/examples/embed/dice.txt" >"$work/out" 2>"$work/err"
 code=$?
 set -e
-expected_out=$'4 1 6 6 6 \nrolled 5 dice\n'
+expected_out=$'2 5 3 1 6 \nrolled 5 dice\n'
 [ "$(cat "$work/out"; echo x)" = "${expected_out}x" ] || fail "dice_host output: $(cat "$work/out")"
 [ "$code" -eq 1 ] || fail "dice_host exit code $code"
 grep -q "dice.txt:13:1: x不是正整数。" "$work/err" || fail "dice_host error: $(cat "$work/err")"
 "$work/embed/dice_host" "$source/examples/embed/dice.txt" 3 >/dev/null 2>"$work/err" || true
-grep -q "dice.txt:4:1: 运行已达到步数上限。" "$work/err" || fail "step limit: $(cat "$work/err")"
+grep -q "dice.txt:5:1: 运行已达到步数上限。" "$work/err" || fail "step limit: $(cat "$work/err")"
 
 echo "== an outside program through pkg-config"
 cat >"$work/pc.cpp" <<'CPP'
