@@ -87,9 +87,13 @@ int run(const platform::NativeChar* arg0) {
             script::Environment aEnvironment;
             aError = aScript.run(aEnvironment);
         }
-        if (aError.errorPosition) printReport(aError, Code);
+        if (aError.errorPosition && !platform::outputFailed()) printReport(aError, Code);
     }
-    platform::flushOut();
+    if (!platform::flushOut()) {
+        platform::writeErrLine(messages::HostCannotWrite);
+        platform::waitKey();
+        return 1;
+    }
     platform::waitKey();
     return 0;
 }

@@ -81,14 +81,27 @@ PluginResult read(const Command& command, Environment& environment, std::u16stri
     return PluginResult::Handled;
 }
 
+// Output that can no longer be written stops the run: a script has no use in going on.
+PluginResult checkedOutput(PluginResult result, std::u16string& message) {
+    if (result == PluginResult::Handled && platform::outputFailed()) {
+        message.assign(script::messages::HostCannotWrite);
+        return PluginResult::Failed;
+    }
+    return result;
+}
+
 using Handler = PluginResult (*)(const Command&, Environment&, std::u16string&);
 struct ConsoleCommand {
     std::u16string_view name;
     Handler handler;
 };
 constexpr ConsoleCommand ConsoleCommands[] = {
-    {u"write", write},
-    {u"writeln", writeln},
+    {u"write", [](const Command& c, Environment& e, std::u16string& m) {
+         return checkedOutput(write(c, e, m), m);
+     }},
+    {u"writeln", [](const Command& c, Environment& e, std::u16string& m) {
+         return checkedOutput(writeln(c, e, m), m);
+     }},
     {u"read", read},
 };
 

@@ -31,13 +31,14 @@ bool writeAll(int fd, std::string_view bytes) {
 
 struct Output {
     std::string pending; // encoded, not yet written
-    bool failed = false; // a write since the last flushOut went wrong
+    bool failed = false; // a write went wrong: nothing more is written
 };
 Output output;
 
 // Writes the pending output; a failure is kept for flushOut to report.
 void drainOutput() {
-    if (!output.pending.empty() && !writeAll(STDOUT_FILENO, output.pending)) output.failed = true;
+    if (!output.pending.empty() && !output.failed && !writeAll(STDOUT_FILENO, output.pending))
+        output.failed = true;
     output.pending.clear();
 }
 
@@ -133,10 +134,10 @@ void writeOut(std::u16string_view text) {
 
 bool flushOut() {
     drainOutput();
-    const bool ok = !output.failed;
-    output.failed = false;
-    return ok;
+    return !output.failed;
 }
+
+bool outputFailed() { return output.failed; }
 
 void writeErrLine(std::u16string_view text) {
     std::string line;

@@ -46,9 +46,11 @@ ReadStatus readFile(const ScriptPath& path, std::string& bytes);
 // Console output: text is encoded in code page 936 into a buffer. It is written by flushOut,
 // before peekIn reads input, by waitKey, and early when it grows large.
 void writeOut(std::u16string_view text);
-// Writes the buffer. Returns false when output could not be written (closed stream, reader
-// gone), also output written early since the last flushOut.
+// Writes the buffer. Returns false once output could not be written (closed stream, reader
+// gone); from then on output is dropped.
 bool flushOut();
+// True once a write of standard output has failed.
+bool outputFailed();
 // One line on standard error, written at once.
 void writeErrLine(std::u16string_view text);
 

@@ -49,6 +49,7 @@ inline constexpr std::u16string_view HostCannotRead = u"无法读取脚本文件
 inline constexpr std::u16string_view HostTooLarge = u"脚本文件太大（不能达到4 GiB）：";
 inline constexpr std::u16string_view HostBadBytes = u"脚本文件含有无效的936代码页字节：";
 inline constexpr std::u16string_view HostAtOffset = u"，字节偏移"; // + offset
+inline constexpr std::u16string_view HostCannotWrite = u"无法写入标准输出。";
 inline constexpr std::u16string_view HostOutOfMemory = u"内存不足，程序无法继续运行。";
 
 } // namespace script::messages
