@@ -1,2 +1,371 @@
 #!/usr/bin/env python3
-print("no cases yet")
+"""End-to-end runner: starts the console program as a user starts it, once per case file.
+
+Each case gets its own temporary directory holding a symbolic link to the program and the
+script file that the program derives from its argument 0. The program is started by the link's
+path, in a new session (no controlling terminal, so the final key wait returns at once), with
+the case's standard input. Standard output and the exit code are compared exactly; standard
+error only when the case gives it. The case file format is described in README.md.
+
+Usage: run_e2e.py --program PATH [--only SUBSTRING] [--keep] CASES_DIR...
+"""
+
+import argparse
+import codecs
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TIMEOUT_SECONDS = 20
+DEFAULT_NAME = "prog.exe"
+DIR_PLACEHOLDER = "{dir}"
+
+BYTE_SECTIONS = ("script", "stdin", "stdout", "stderr")
+VALUE_SECTIONS = ("exit", "name", "argv0", "script-file")
+LIST_SECTIONS = ("mkdir",)
+SECTIONS = BYTE_SECTIONS + VALUE_SECTIONS + LIST_SECTIONS
+
+HEADER = re.compile(r"--- ([a-z0-9-]+)( escaped)?")
+
+
+class CaseError(Exception):
+    """A case file that does not follow the format."""
+
+
+# Code page 936 as Windows defines it: GBK, plus the single byte 0x80 for U+20AC, which
+# Python's gbk codec lacks in both directions.
+EURO = "\u20ac"
+
+
+def encode_cp936(text):
+    parts = text.split(EURO)
+    try:
+        return b"\x80".join(part.encode("gbk") for part in parts)
+    except UnicodeEncodeError as e:
+        raise CaseError(f"character {e.object[e.start]!r} cannot be written in code page 936")
+
+
+def _display_error(error):
+    bad = error.object[error.start : error.end]
+    if bad[:1] == b"\x80":
+        return EURO, error.start + 1
+    return "".join(f"\\x{b:02x}" for b in bad[:1]), error.start + 1
+
+
+codecs.register_error("cp936display", _display_error)
+
+
+def decode_cp936_for_display(data):
+    """Decodes for messages: 0x80 gives U+20AC, a byte that is not valid shows as \\xNN."""
+    return data.decode("gbk", errors="cp936display")
+
+
+# ---------------------------------------------------------------------------------------------
+# Case files
+
+
+class Case:
+    def __init__(self, path):
+        self.path = path
+        self.description = ""
+        self.script = None  # bytes, or None for no script file
+        self.stdin = b""
+        self.stdout = b""
+        self.stderr = None  # bytes, or None for not compared
+        self.exit = 0
+        self.name = DEFAULT_NAME
+        self.argv0 = None  # str, may hold {dir}
+        self.script_file = None  # str
+        self.mkdir = []
+
+
+def unescape(text):
+    """Turns the text of an escaped section into bytes.
+
+    \\n \\r \\t \\\\ give their characters, \\xNN gives the one byte NN as it is (not encoded),
+    \\u{X...} gives the character U+X... encoded in code page 936; every other character is
+    encoded in code page 936. Any other backslash sequence is an error.
+    """
+    out = bytearray()
+    plain = []
+
+    def flush_plain():
+        if plain:
+            out.extend(encode_cp936("".join(plain)))
+            plain.clear()
+
+    i = 0
+    simple = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\"}
+    while i < len(text):
+        c = text[i]
+        if c != "\\":
+            plain.append(c)
+            i += 1
+            continue
+        nxt = text[i + 1 : i + 2]
+        if nxt in simple:
+            plain.append(simple[nxt])
+            i += 2
+        elif nxt == "x":
+            digits = text[i + 2 : i + 4]
+            if not re.fullmatch(r"[0-9A-Fa-f]{2}", digits):
+                raise CaseError(f"\\x needs two hex digits: {text[i:i + 4]!r}")
+            flush_plain()
+            out.append(int(digits, 16))
+            i += 4
+        elif nxt == "u":
+            m = re.match(r"\\u\{([0-9A-Fa-f]{1,6})\}", text[i:])
+            if not m:
+                raise CaseError(f"\\u needs the form \\u{{XXXX}}: {text[i:i + 10]!r}")
+            code = int(m.group(1), 16)
+            if code > 0x10FFFF:
+                raise CaseError(f"no such character: {m.group(0)}")
+            plain.append(chr(code))
+            i += len(m.group(0))
+        else:
+            raise CaseError(f"unknown escape {text[i:i + 2]!r}")
+    flush_plain()
+    return bytes(out)
+
+
+def parse_case(text, path="<case>"):
+    """Parses the text of a case file (already decoded from UTF-8) into a Case."""
+    if "\r" in text:
+        raise CaseError("case files hold no carriage return; write \\r in an escaped section")
+    case = Case(path)
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()  # the file's final line end ends the last line; it opens no new one
+
+    description = []
+    sections = {}  # name -> (escaped, [lines])
+    current = None
+    for number, line in enumerate(lines, 1):
+        if line.startswith("--- ") or line == "---":
+            m = HEADER.fullmatch(line)
+            if not m or m.group(1) not in SECTIONS:
+                raise CaseError(f"line {number}: not a section header: {line!r}")
+            name, escaped = m.group(1), bool(m.group(2))
+            if name in sections:
+                raise CaseError(f"line {number}: section {name!r} given twice")
+            if escaped and name not in BYTE_SECTIONS:
+                raise CaseError(f"line {number}: section {name!r} cannot be escaped")
+            sections[name] = (escaped, [])
+            current = name
+        elif current is None:
+            if line.startswith("#"):
+                description.append(line[1:].strip())
+            elif line.strip():
+                raise CaseError(f"line {number}: text before the first section: {line!r}")
+        else:
+            sections[current][1].append(line)
+
+    case.description = " ".join(description)
+    for name, (escaped, body) in sections.items():
+        if name in BYTE_SECTIONS:
+            if escaped:
+                value = unescape("".join(body))
+            else:
+                value = encode_cp936("".join(l + "\n" for l in body))
+            setattr(case, name, value)
+        elif name in VALUE_SECTIONS:
+            if len(body) != 1:
+                raise CaseError(f"section {name!r} takes exactly one line, got {len(body)}")
+            value = body[0]
+            if name == "exit":
+                if not re.fullmatch(r"-?[0-9]+", value):
+                    raise CaseError(f"exit code is not a number: {value!r}")
+                case.exit = int(value)
+            elif name == "name":
+                if not value or "/" in value or value in (".", ".."):
+                    raise CaseError(f"program name must be a plain file name: {value!r}")
+                case.name = value
+            elif name == "argv0":
+                case.argv0 = value
+            else:
+                if not value:
+                    raise CaseError("script-file is empty")
+                case.script_file = value
+        else:
+            case.mkdir = [l for l in body if l]
+    if case.script_file is not None and case.script is None:
+        raise CaseError("script-file given without a script section")
+    return case
+
+
+def load_case(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as e:
+        raise CaseError(f"case file is not UTF-8: {e}")
+    return parse_case(text, path)
+
+
+def derive_script_name(argv0):
+    """The program's own rule: the last three characters of argument 0 become "txt"."""
+    if len(argv0) < 3:
+        return None
+    return argv0[:-3] + "txt"
+
+
+# ---------------------------------------------------------------------------------------------
+# Running
+
+
+def _inside(directory, path):
+    directory = os.path.realpath(directory)
+    path = os.path.realpath(path)
+    return path == directory or path.startswith(directory + os.sep)
+
+
+def run_case(case, program, keep=False):
+    """Runs one case; returns a list of failure lines (empty when it passed)."""
+    tmp = os.path.realpath(tempfile.mkdtemp(prefix="e2e-"))
+    try:
+        link = os.path.join(tmp, case.name)
+        os.symlink(os.path.abspath(program), link)
+        argv0 = link if case.argv0 is None else case.argv0.replace(DIR_PLACEHOLDER, tmp)
+
+        for d in case.mkdir:
+            target = os.path.join(tmp, d)
+            if not _inside(tmp, target):
+                raise CaseError(f"mkdir outside the case directory: {d!r}")
+            os.makedirs(target, exist_ok=True)
+
+        if case.script is not None:
+            name = case.script_file or derive_script_name(argv0)
+            if name is None:
+                raise CaseError("argv0 is too short to derive the script name; give script-file")
+            script_path = os.path.join(tmp, name)  # an absolute name stays as it is
+            if not _inside(tmp, script_path):
+                raise CaseError(f"script file outside the case directory: {name!r}")
+            with open(script_path, "wb") as f:
+                f.write(case.script)
+
+        try:
+            done = subprocess.run(
+                [os.fsencode(argv0)],
+                executable=link,
+                cwd=tmp,
+                input=case.stdin,
+                stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE,
+                timeout=TIMEOUT_SECONDS,
+                start_new_session=True,
+            )
+        except subprocess.TimeoutExpired:
+            return [f"timed out after {TIMEOUT_SECONDS} s"]
+
+        expected_stderr = case.stderr
+        if expected_stderr is not None:
+            expected_stderr = expected_stderr.replace(
+                DIR_PLACEHOLDER.encode("ascii"), encode_cp936(tmp)
+            )
+        failures = []
+        if done.returncode != case.exit:
+            if done.returncode < 0:
+                failures.append(f"killed by signal {-done.returncode} (expected exit {case.exit})")
+            else:
+                failures.append(f"exit code {done.returncode}, expected {case.exit}")
+        failures += compare_stream("stdout", case.stdout, done.stdout)
+        if expected_stderr is not None:
+            failures += compare_stream("stderr", expected_stderr, done.stderr)
+        elif done.stderr and failures:
+            failures.append("stderr (not compared): " + repr(decode_cp936_for_display(done.stderr)))
+        if failures and keep:
+            failures.append(f"kept: {tmp}")
+        return failures
+    finally:
+        if not keep:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+
+SHOW_LIMIT = 600  # characters of a stream shown in full; longer ones are cut around the difference
+
+
+def _shown(data, offset):
+    if len(data) > SHOW_LIMIT:
+        start = max(0, offset - SHOW_LIMIT // 2)
+        end = start + SHOW_LIMIT
+        prefix = f"[bytes {start}..{min(end, len(data))} of {len(data)}] "
+        data = data[start:end]
+    else:
+        prefix = ""
+    return prefix + repr(decode_cp936_for_display(data))
+
+
+def compare_stream(label, expected, actual):
+    if expected == actual:
+        return []
+    offset = next(
+        (i for i, (a, b) in enumerate(zip(expected, actual)) if a != b),
+        min(len(expected), len(actual)),
+    )
+    return [
+        f"{label} differs at byte {offset} (expected {len(expected)} bytes, got {len(actual)}):"
+        f" expected {expected[offset:offset + 8]!r}, got {actual[offset:offset + 8]!r}",
+        f"  expected: {_shown(expected, offset)}",
+        f"  actual:   {_shown(actual, offset)}",
+    ]
+
+
+def find_cases(roots, only):
+    found = []
+    for root in roots:
+        if os.path.isfile(root):
+            found.append(root)
+            continue
+        if not os.path.isdir(root):
+            raise SystemExit(f"no such cases directory: {root}")
+        for directory, dirs, files in os.walk(root):
+            dirs.sort()
+            found += [os.path.join(directory, f) for f in sorted(files) if f.endswith(".case")]
+    return [p for p in found if only is None or only in p]
+
+
+def check_one(path, program, keep):
+    try:
+        case = load_case(path)
+        return path, case.description, run_case(case, program, keep)
+    except CaseError as e:
+        return path, "", [f"bad case file: {e}"]
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Runs the end-to-end case files.")
+    parser.add_argument("--program", required=True, help="the console program")
+    parser.add_argument("--only", help="run only cases whose path contains this text")
+    parser.add_argument("--keep", action="store_true", help="keep the directories of failed cases")
+    parser.add_argument("cases", nargs="+", metavar="CASES_DIR")
+    args = parser.parse_args(argv)
+
+    if not os.access(args.program, os.X_OK) or not os.path.isfile(args.program):
+        print(f"program not found or not executable: {args.program}")
+        print("0 passed, 0 failed")
+        return 1
+
+    paths = find_cases(args.cases, args.only)
+    passed = failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        results = pool.map(lambda p: check_one(p, args.program, args.keep), paths)
+        for path, description, failures in results:
+            if failures:
+                failed += 1
+                title = f"FAIL {path}" + (f" ({description})" if description else "")
+                print("\n".join([title] + ["    " + f for f in failures]), flush=True)
+            else:
+                passed += 1
+    if not paths:
+        print("no case ran")
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed or not paths else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

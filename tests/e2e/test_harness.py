@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Self-test of the end-to-end runner: the case file parser and the way cases are run.
+
+The run tests use /bin/sh as the program under test: started with no arguments it reads its
+commands from standard input, and "$0" is the argument 0 that the runner chose.
+"""
+
+import contextlib
+import io
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_e2e  # noqa: E402
+from run_e2e import CaseError, parse_case  # noqa: E402
+
+
+class SectionRules(unittest.TestCase):
+    def test_every_line_keeps_its_line_end(self):
+        case = parse_case("--- script\nset x 1\n\nwriteln x\n--- stdout\n1\n")
+        self.assertEqual(case.script, b"set x 1\n\nwriteln x\n")
+        self.assertEqual(case.stdout, b"1\n")
+
+    def test_last_line_without_line_end_counts_as_a_full_line(self):
+        self.assertEqual(parse_case("--- stdout\nabc").stdout, b"abc\n")
+
+    def test_blank_lines_before_the_next_header_are_content(self):
+        case = parse_case("--- stdout\na\n\n\n--- exit\n0\n")
+        self.assertEqual(case.stdout, b"a\n\n\n")
+
+    def test_empty_section_is_empty_and_absent_sections_take_defaults(self):
+        case = parse_case("--- script\n--- stdout\n")
+        self.assertEqual(case.script, b"")
+        self.assertEqual(case.stdout, b"")
+        self.assertEqual(case.stdin, b"")
+        self.assertIsNone(case.stderr)  # not compared
+        self.assertEqual(case.exit, 0)
+        self.assertEqual(case.name, "prog.exe")
+        self.assertIsNone(case.argv0)
+        self.assertIsNone(parse_case("--- stdout\n").script)  # no script file at all
+
+    def test_description_comes_from_leading_comment_lines(self):
+        case = parse_case("# one\n\n# two\n--- stdout\n# not a comment\n")
+        self.assertEqual(case.description, "one two")
+        self.assertEqual(case.stdout, b"# not a comment\n")
+
+    def test_text_is_written_in_code_page_936(self):
+        case = parse_case("--- stdout\n你好€\n")
+        self.assertEqual(case.stdout, b"\xc4\xe3\xba\xc3\x80\n")
+
+    def test_value_sections(self):
+        text = "--- exit\n1\n--- name\n演示.exe\n--- argv0\n{dir}/x\n--- script-file\na b\n--- script\n"
+        case = parse_case(text + "--- mkdir\nd1\nd2/e\n")
+        self.assertEqual(
+            (case.exit, case.name, case.argv0, case.script_file, case.mkdir),
+            (1, "演示.exe", "{dir}/x", "a b", ["d1", "d2/e"]),
+        )
+        self.assertEqual(parse_case("--- argv0\n\n").argv0, "")
+
+    def test_malformed_files_are_rejected(self):
+        bad = {
+            "unknown section": "--- stdot\n",
+            "header with trailing text": "--- stdout  \n",
+            "bare dashes": "---\n",
+            "section twice": "--- stdout\n--- stdout\n",
+            "text before the first section": "hello\n--- stdout\n",
+            "carriage return": "--- stdout\na\r\n",
+            "escaped value section": "--- exit escaped\n0\n",
+            "exit not a number": "--- exit\nzero\n",
+            "exit on two lines": "--- exit\n0\n0\n",
+            "name with a slash": "--- name\na/b.exe\n",
+            "script-file without script": "--- script-file\nx.txt\n",
+            "character outside code page 936": "--- stdout\n\u00a0\n",
+        }
+        for what, text in bad.items():
+            with self.subTest(what), self.assertRaises(CaseError):
+                parse_case(text)
+
+
+class Escapes(unittest.TestCase):
+    def stdout(self, body):
+        return parse_case("--- stdout escaped\n" + body).stdout
+
+    def test_line_ends_of_the_case_file_are_not_content(self):
+        self.assertEqual(self.stdout("ab\ncd\n"), b"abcd")
+
+    def test_simple_escapes(self):
+        self.assertEqual(self.stdout("a\\r\\nb\\tc\\\\n\\n"), b"a\r\nb\tc\\n\n")
+
+    def test_hex_escape_is_a_raw_byte(self):
+        self.assertEqual(self.stdout("\\x00\\xff\\x80\\xA1"), b"\x00\xff\x80\xa1")
+
+    def test_unicode_escape_is_encoded(self):
+        self.assertEqual(self.stdout("\\u{3000}\\u{20AC}\\u{41}"), b"\xa1\xa1\x80A")
+
+    def test_plain_characters_are_encoded(self):
+        self.assertEqual(self.stdout("中\\x00文"), b"\xd6\xd0\x00\xce\xc4")
+
+    def test_escaped_header_text_can_be_content(self):
+        self.assertEqual(self.stdout("\\x2d-- stdout"), b"--- stdout")
+
+    def test_bad_escapes(self):
+        for body in ["\\q", "\\", "\\x4", "\\xZZ", "\\u3000", "\\u{}", "\\u{110000}", "\\u{FFFFFFF}"]:
+            with self.subTest(body), self.assertRaises(CaseError):
+                self.stdout(body)
+
+    def test_display_decoding(self):
+        self.assertEqual(run_e2e.decode_cp936_for_display(b"\x80a\xc4\xe3\xff"), "€a你\\xff")
+
+
+class ScriptName(unittest.TestCase):
+    def test_last_three_characters_become_txt(self):
+        cases = {
+            "/d/demo.exe": "/d/demo.txt",
+            "demo": "dtxt",
+            "abc": "txt",
+            "演示.exe": "演示.txt",
+            "ab": None,
+            "": None,
+        }
+        for argv0, name in cases.items():
+            with self.subTest(argv0):
+                self.assertEqual(run_e2e.derive_script_name(argv0), name)
+
+
+class Comparison(unittest.TestCase):
+    def test_reports_first_differing_byte(self):
+        lines = run_e2e.compare_stream("stdout", b"abcdef", b"abXdef")
+        self.assertIn("differs at byte 2", lines[0])
+        self.assertEqual(run_e2e.compare_stream("stdout", b"ab", b"ab"), [])
+
+    def test_prefix_differs_at_end_of_shorter(self):
+        lines = run_e2e.compare_stream("stdout", b"ab", b"abc")
+        self.assertIn("differs at byte 2 (expected 2 bytes, got 3)", lines[0])
+
+
+SHELL = "/bin/sh"
+
+
+@unittest.skipUnless(os.access(SHELL, os.X_OK), "needs /bin/sh")
+class Running(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.cases = os.path.join(self.dir.name, "cases")
+        os.makedirs(os.path.join(self.cases, "sub"))
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def write(self, name, text):
+        with open(os.path.join(self.cases, name), "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+
+    def run_main(self, *extra):
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            code = run_e2e.main(["--program", SHELL, *extra, self.cases])
+        return code, out.getvalue()
+
+    def assert_summary(self, output, passed, failed):
+        self.assertEqual(output.splitlines()[-1], f"{passed} passed, {failed} failed")
+
+    def test_environment_of_a_run(self):
+        # argument 0 is the link's path, the current directory is the case directory, the
+        # derived script file is there, and there is no controlling terminal.
+        self.write(
+            "env.case",
+            "--- script escaped\n\\x80\\x00\\xff\\r\\n\n--- stdin\n"
+            'echo "$0" >&2; pwd >&2; od -An -tx1 prog.txt\n'
+            "(: </dev/tty) 2>/dev/null && echo tty || echo none\n"
+            "--- stdout\n 80 00 ff 0d 0a\nnone\n--- stderr\n{dir}/prog.exe\n{dir}\n",
+        )
+        self.write(
+            "sub/argv0.case",
+            '--- argv0\ndemo\n--- script\nx\n--- stdin\necho "$0"; ls\n--- stdout\ndemo\ndtxt\nprog.exe\n',
+        )
+        self.write(
+            "sub/named.case",
+            # file names are UTF-8 on the file system, so ls prints them so
+            "--- name\n演示.exe\n--- script\n--- stdin\nls; exit 3\n--- stdout escaped\n"
+            "\\xe6\\xbc\\x94\\xe7\\xa4\\xba.exe\\n\\xe6\\xbc\\x94\\xe7\\xa4\\xba.txt\\n\n"
+            "--- exit\n3\n",
+        )
+        self.write(
+            "sub/layout.case",
+            "--- argv0\nab\n--- mkdir\nd/e\n--- script-file\nd/s\n--- script\n"
+            '--- stdin\nfind . | sort; printf "x\\0y"\n'
+            "--- stdout escaped\n.\\n./d\\n./d/e\\n./d/s\\n./prog.exe\\nx\\x00y\n",
+        )
+        code, output = self.run_main()
+        self.assertEqual(code, 0, output)
+        self.assert_summary(output, 4, 0)
+
+    def test_failures_are_counted_and_shown(self):
+        self.write("good.case", "--- stdin\necho hi\n--- stdout\nhi\n")
+        self.write("bad_stdout.case", "# wrong text\n--- stdin\necho hi\n--- stdout\nho\n")
+        self.write("bad_exit.case", "--- stdin\nexit 2\n")
+        self.write("bad_stderr.case", "--- stdin\necho oops >&2\n--- stderr\n")
+        self.write("malformed.case", "--- nonsense\n")
+        code, output = self.run_main()
+        self.assertEqual(code, 1)
+        self.assert_summary(output, 1, 4)
+        self.assertIn("FAIL " + os.path.join(self.cases, "bad_stdout.case") + " (wrong text)", output)
+        self.assertIn("stdout differs at byte 1", output)
+        self.assertIn("exit code 2, expected 0", output)
+        self.assertIn("stderr differs at byte 0", output)
+        self.assertIn("bad case file", output)
+
+    def test_only_filters_by_path(self):
+        self.write("one.case", "--- stdin\nexit 1\n")
+        self.write("sub/two.case", "--- stdin\n")
+        code, output = self.run_main("--only", "sub/")
+        self.assertEqual(code, 0, output)
+        self.assert_summary(output, 1, 0)
+
+    def test_no_case_is_a_failure(self):
+        code, output = self.run_main()
+        self.assertEqual(code, 1)
+        self.assert_summary(output, 0, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
