@@ -383,7 +383,7 @@ TEST(ConsoleOutput, LargeOutputKeepsItsOrderAndIsNotHeldBackWhole) {
     EXPECT_EQ(report, "");
 }
 
-TEST(ConsoleOutput, FlushReportsAGoneReaderOrClosedStream) {
+TEST(ConsoleOutput, FlushReportsAGoneReader) {
     const std::string report = inChild([] {
         platform::initialise(); // a gone reader must not end the process
         int fds[2];
@@ -392,16 +392,27 @@ TEST(ConsoleOutput, FlushReportsAGoneReaderOrClosedStream) {
         const int saved = dup(STDOUT_FILENO);
         dup2(fds[1], STDOUT_FILENO);
         close(fds[1]);
+        std::string report = platform::outputFailed() ? "failed" : "fine";
         platform::writeOut(u"x");
-        std::string report = platform::flushOut() ? "written" : "failed";
-        report += platform::flushOut() ? ",nothing pending" : ",failed again";
-        close(STDOUT_FILENO);
-        platform::writeOut(u"y");
         report += platform::flushOut() ? ",written" : ",failed";
+        report += platform::flushOut() ? ",written" : ",still failed"; // the failure sticks
+        report += platform::outputFailed() ? ",failed" : ",fine";
         dup2(saved, STDOUT_FILENO);
         return report;
     });
-    EXPECT_EQ(report, "failed,nothing pending,failed");
+    EXPECT_EQ(report, "fine,failed,still failed,failed");
+}
+
+TEST(ConsoleOutput, FlushReportsAClosedStream) {
+    const std::string report = inChild([] {
+        const int saved = dup(STDOUT_FILENO);
+        close(STDOUT_FILENO);
+        platform::writeOut(u"y");
+        std::string report = platform::flushOut() ? "written" : "failed";
+        dup2(saved, STDOUT_FILENO);
+        return report;
+    });
+    EXPECT_EQ(report, "failed");
 }
 
 TEST(ConsoleOutput, ErrorLineGoesOutAtOnce) {
