@@ -23,9 +23,10 @@ import tempfile
 TIMEOUT_SECONDS = 20
 DEFAULT_NAME = "prog.exe"
 DIR_PLACEHOLDER = "{dir}"
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 BYTE_SECTIONS = ("script", "stdin", "stdout", "stderr")
-VALUE_SECTIONS = ("exit", "name", "argv0", "script-file")
+VALUE_SECTIONS = ("exit", "name", "argv0", "script-file", "script-source")
 LIST_SECTIONS = ("mkdir",)
 SECTIONS = BYTE_SECTIONS + VALUE_SECTIONS + LIST_SECTIONS
 
@@ -186,6 +187,10 @@ def parse_case(text, path="<case>"):
                 case.name = value
             elif name == "argv0":
                 case.argv0 = value
+            elif name == "script-source":
+                # A file of the repository (such as an example), used byte for byte as the script.
+                with open(os.path.join(REPOSITORY, value), "rb") as f:
+                    case.script = f.read()
             else:
                 if not value:
                     raise CaseError("script-file is empty")
