@@ -110,7 +110,8 @@ static bool isJump(const std::vector<LexerToken>& args, std::size_t keyword) {
 
 void Program::build(const std::vector<Command>& commands,
                     const std::map<std::u16string, std::uint32_t>& labels) {
-    std::unordered_map<std::u16string, std::int32_t> variableIds, constantIds;
+    // Keyed by views of the tokens' own texts, which outlive the build.
+    std::unordered_map<std::u16string_view, std::int32_t> variableIds, constantIds;
     auto operandOf = [&](const LexerToken& token) -> std::int32_t {
         if (isIdentifier(token)) {
             auto [it, added] =
