@@ -103,6 +103,7 @@ int guarded(const platform::NativeChar* arg0) {
         return run(arg0);
     } catch (const std::bad_alloc&) {
         platform::writeErrLine(messages::HostOutOfMemory);
+        platform::waitKey();
         return 1;
     }
 }
