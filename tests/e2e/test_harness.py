@@ -148,7 +148,8 @@ class WindowsExpectation(unittest.TestCase):
 
     def test_paths_take_the_dos_form_in_argv0_and_stderr(self):
         argv0, stdout, stderr = self.expect(
-            "--- argv0\n{dir}/sub/程序.exe\n--- stdout\n{dir}/x\n--- stderr\n无法打开：{dir}/sub/程序.txt。\n"
+            "--- argv0\n{dir}/sub/程序.exe\n--- stdout\n{dir}/x\n"
+            "--- stderr\n无法打开：{dir}/sub/程序.txt。\n"
         )
         self.assertEqual(argv0, "Z:\\tmp\\e2e-x\\sub\\程序.exe")
         self.assertEqual(stdout, b"{dir}/x\r\n")  # standard output holds no placeholder
@@ -256,7 +257,8 @@ class Running(unittest.TestCase):
         program = os.path.join(self.dir.name, "program.sh")
         spawn = os.path.join(self.dir.name, "spawn.sh")
         with open(program, "w") as f:
-            f.write("printf 'Z:%s\\r\\n' \"$(printf %s \"$0\" | tr / '\\\\')\" >&2\nprintf 'out\\r\\n'\n")
+            f.write("printf 'Z:%s\\r\\n' \"$(printf %s \"$0\" | tr / '\\\\')\" >&2\n")
+            f.write("printf 'out\\r\\n'\n")
         with open(spawn, "w") as f:
             f.write("printf '%s|%s\\r\\n' \"$1\" \"$2\" >&2\n")
         os.chmod(program, 0o755)
