@@ -320,10 +320,10 @@ def run_case(case, target, keep=False):
         args, executable = target.command(link, run_argv0)
 
         for d in case.mkdir:
-            target = os.path.join(tmp, d)
-            if not _inside(tmp, target):
+            where = os.path.join(tmp, d)
+            if not _inside(tmp, where):
                 raise CaseError(f"mkdir outside the case directory: {d!r}")
-            os.makedirs(target, exist_ok=True)
+            os.makedirs(where, exist_ok=True)
 
         if case.script is not None:
             name = case.script_file or derive_script_name(argv0)
