@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test in the release and the sanitizer build.
-# Installs the build dependencies first when they are missing.
+# Builds and runs every test in the release and the sanitizer build, then cross-builds for
+# Windows and runs its tests under Wine. Installs the build dependencies first when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,3 +14,5 @@ for preset in release asan; do
     echo "== $preset: test"
     ctest --preset "$preset" -j "$jobs"
 done
+
+bash scripts/test-windows.sh

@@ -7,7 +7,13 @@ path, in a new session (no controlling terminal, so the final key wait returns a
 the case's standard input. Standard output and the exit code are compared exactly; standard
 error only when the case gives it. The case file format is described in README.md.
 
-Usage: run_e2e.py --program PATH [--only SUBSTRING] [--keep] CASES_DIR...
+For the Windows build under Wine, --runner puts the loader before the program, and --windows
+turns the expectations into what a Windows console program prints (see windows_expectation);
+a case that gives its own argument 0 is then started through --spawn, a Windows helper that
+starts the program under that argument 0.
+
+Usage: run_e2e.py --program PATH [--runner CMD] [--windows [--spawn PATH]]
+                  [--only SUBSTRING] [--keep] CASES_DIR...
 """
 
 import argparse
@@ -15,6 +21,7 @@ import codecs
 import concurrent.futures
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -27,7 +34,8 @@ REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__f
 
 BYTE_SECTIONS = ("script", "stdin", "stdout", "stderr")
 VALUE_SECTIONS = ("exit", "name", "argv0", "script-file", "script-source")
-LIST_SECTIONS = ("mkdir",)
+LIST_SECTIONS = ("mkdir", "platforms")
+PLATFORMS = ("posix", "windows")
 SECTIONS = BYTE_SECTIONS + VALUE_SECTIONS + LIST_SECTIONS
 
 HEADER = re.compile(r"--- ([a-z0-9-]+)( escaped)?")
@@ -35,6 +43,10 @@ HEADER = re.compile(r"--- ([a-z0-9-]+)( escaped)?")
 
 class CaseError(Exception):
     """A case file that does not follow the format."""
+
+
+class SetupError(Exception):
+    """A case that the chosen way of starting the program cannot run."""
 
 
 # Code page 936 as Windows defines it: GBK, plus the single byte 0x80 for U+20AC, which
@@ -82,6 +94,7 @@ class Case:
         self.argv0 = None  # str, may hold {dir}
         self.script_file = None  # str
         self.mkdir = []
+        self.platforms = PLATFORMS
 
 
 def unescape(text):
@@ -195,6 +208,11 @@ def parse_case(text, path="<case>"):
                 if not value:
                     raise CaseError("script-file is empty")
                 case.script_file = value
+        elif name == "platforms":
+            case.platforms = tuple(l for l in body if l)
+            unknown = [p for p in case.platforms if p not in PLATFORMS]
+            if unknown or not case.platforms:
+                raise CaseError(f"platforms must name some of {', '.join(PLATFORMS)}: {body!r}")
         else:
             case.mkdir = [l for l in body if l]
     if case.script_file is not None and case.script is None:
@@ -220,7 +238,66 @@ def derive_script_name(argv0):
 
 
 # ---------------------------------------------------------------------------------------------
+# Windows
+
+
+def dos_path(path):
+    """An absolute POSIX path as a program under Wine sees it: Wine's drive Z: is the root."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def windows_expectation(case, directory):
+    """What the case expects of the Windows program run in `directory` (a POSIX path).
+
+    Returns (argv0, stdout, stderr). Two things differ by nature, and nothing else:
+    - Paths: in argv0 and stderr every "/" is a "\\" and {dir} is dos_path(directory). Without
+      an argv0 section, argument 0 is what Wine makes of the link's path, dos_path(link).
+    - Line ends: in stdout and stderr every LF byte is CR LF, as a text-mode Windows program
+      writes it; a CR before it stays, so the script's own CR LF comes out as CR CR LF. (Code
+      page 936 has neither byte inside a two-byte character, so this holds byte for byte.)
+    """
+    dos_dir = encode_cp936(dos_path(directory))
+    argv0 = case.argv0
+    if argv0 is not None:
+        argv0 = argv0.replace("/", "\\").replace(DIR_PLACEHOLDER, dos_path(directory))
+    stdout = case.stdout.replace(b"\n", b"\r\n")
+    stderr = case.stderr
+    if stderr is not None:
+        stderr = stderr.replace(b"/", b"\\").replace(DIR_PLACEHOLDER.encode("ascii"), dos_dir)
+        stderr = stderr.replace(b"\n", b"\r\n")
+    return argv0, stdout, stderr
+
+
+# ---------------------------------------------------------------------------------------------
 # Running
+
+
+class Target:
+    """The program and how it is started: directly, or behind a runner (the Wine loader)."""
+
+    def __init__(self, program, runner=(), windows=False, spawn=None):
+        self.program = os.path.abspath(program)
+        self.runner = list(runner)
+        self.windows = windows
+        self.spawn = os.path.abspath(spawn) if spawn else None
+
+    @property
+    def platform(self):
+        return "windows" if self.windows else "posix"
+
+    def command(self, link, argv0):
+        """(argument vector, executable) for a run of `link`; argv0 None means the link's path."""
+        if argv0 is None:
+            if not self.runner:
+                return [os.fsencode(link)], link
+            return self.runner + [link], None
+        if self.windows:
+            if not self.spawn:
+                raise SetupError("a case with argv0 needs --spawn under --windows")
+            return self.runner + [self.spawn, dos_path(link), argv0], None
+        if self.runner:
+            raise SetupError("a case with argv0 cannot run behind --runner without --windows")
+        return [os.fsencode(argv0)], link
 
 
 def _inside(directory, path):
@@ -229,19 +306,29 @@ def _inside(directory, path):
     return path == directory or path.startswith(directory + os.sep)
 
 
-def run_case(case, program, keep=False):
+def run_case(case, target, keep=False):
     """Runs one case; returns a list of failure lines (empty when it passed)."""
     tmp = os.path.realpath(tempfile.mkdtemp(prefix="e2e-"))
     try:
         link = os.path.join(tmp, case.name)
-        os.symlink(os.path.abspath(program), link)
+        os.symlink(target.program, link)
         argv0 = link if case.argv0 is None else case.argv0.replace(DIR_PLACEHOLDER, tmp)
+        if target.windows:
+            run_argv0, expected_stdout, expected_stderr = windows_expectation(case, tmp)
+        else:
+            run_argv0 = None if case.argv0 is None else argv0
+            expected_stdout, expected_stderr = case.stdout, case.stderr
+            if expected_stderr is not None:
+                expected_stderr = expected_stderr.replace(
+                    DIR_PLACEHOLDER.encode("ascii"), encode_cp936(tmp)
+                )
+        args, executable = target.command(link, run_argv0)
 
         for d in case.mkdir:
-            target = os.path.join(tmp, d)
-            if not _inside(tmp, target):
+            where = os.path.join(tmp, d)
+            if not _inside(tmp, where):
                 raise CaseError(f"mkdir outside the case directory: {d!r}")
-            os.makedirs(target, exist_ok=True)
+            os.makedirs(where, exist_ok=True)
 
         if case.script is not None:
             name = case.script_file or derive_script_name(argv0)
@@ -255,8 +342,8 @@ def run_case(case, program, keep=False):
 
         try:
             done = subprocess.run(
-                [os.fsencode(argv0)],
-                executable=link,
+                args,
+                executable=executable,
                 cwd=tmp,
                 input=case.stdin,
                 stdout=subprocess.PIPE,
@@ -267,18 +354,13 @@ def run_case(case, program, keep=False):
         except subprocess.TimeoutExpired:
             return [f"timed out after {TIMEOUT_SECONDS} s"]
 
-        expected_stderr = case.stderr
-        if expected_stderr is not None:
-            expected_stderr = expected_stderr.replace(
-                DIR_PLACEHOLDER.encode("ascii"), encode_cp936(tmp)
-            )
         failures = []
         if done.returncode != case.exit:
             if done.returncode < 0:
                 failures.append(f"killed by signal {-done.returncode} (expected exit {case.exit})")
             else:
                 failures.append(f"exit code {done.returncode}, expected {case.exit}")
-        failures += compare_stream("stdout", case.stdout, done.stdout)
+        failures += compare_stream("stdout", expected_stdout, done.stdout)
         if expected_stderr is not None:
             failures += compare_stream("stderr", expected_stderr, done.stderr)
         elif done.stderr and failures:
@@ -334,17 +416,26 @@ def find_cases(roots, only):
     return [p for p in found if only is None or only in p]
 
 
-def check_one(path, program, keep):
+def check_one(path, target, keep):
+    """(path, description, failure lines), or None for a case that is not for this platform."""
     try:
         case = load_case(path)
-        return path, case.description, run_case(case, program, keep)
+        if target.platform not in case.platforms:
+            return None
+        return path, case.description, run_case(case, target, keep)
     except CaseError as e:
         return path, "", [f"bad case file: {e}"]
+    except SetupError as e:
+        return path, "", [f"cannot run: {e}"]
 
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Runs the end-to-end case files.")
     parser.add_argument("--program", required=True, help="the console program")
+    parser.add_argument("--runner", default="", help="command put before the program (Wine)")
+    parser.add_argument("--windows", action="store_true",
+                        help="expect what the Windows program prints (CR LF, DOS paths)")
+    parser.add_argument("--spawn", help="the Windows helper that sets argument 0 (with --windows)")
     parser.add_argument("--only", help="run only cases whose path contains this text")
     parser.add_argument("--keep", action="store_true", help="keep the directories of failed cases")
     parser.add_argument("cases", nargs="+", metavar="CASES_DIR")
@@ -355,21 +446,28 @@ def main(argv=None):
         print("0 passed, 0 failed")
         return 1
 
+    target = Target(args.program, shlex.split(args.runner), args.windows, args.spawn)
     paths = find_cases(args.cases, args.only)
-    passed = failed = 0
+    passed = failed = skipped = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        results = pool.map(lambda p: check_one(p, args.program, args.keep), paths)
-        for path, description, failures in results:
+        results = pool.map(lambda p: check_one(p, target, args.keep), paths)
+        for result in results:
+            if result is None:
+                skipped += 1
+                continue
+            path, description, failures = result
             if failures:
                 failed += 1
                 title = f"FAIL {path}" + (f" ({description})" if description else "")
                 print("\n".join([title] + ["    " + f for f in failures]), flush=True)
             else:
                 passed += 1
-    if not paths:
+    if not passed + failed:
         print("no case ran")
+    if skipped:
+        print(f"{skipped} not for {target.platform}")
     print(f"{passed} passed, {failed} failed")
-    return 1 if failed or not paths else 0
+    return 1 if failed or not passed + failed else 0
 
 
 if __name__ == "__main__":

@@ -59,6 +59,10 @@ class SectionRules(unittest.TestCase):
         )
         self.assertEqual(parse_case("--- argv0\n\n").argv0, "")
 
+    def test_platforms(self):
+        self.assertEqual(parse_case("--- stdout\n").platforms, ("posix", "windows"))
+        self.assertEqual(parse_case("--- platforms\nwindows\n").platforms, ("windows",))
+
     def test_malformed_files_are_rejected(self):
         bad = {
             "unknown section": "--- stdot\n",
@@ -72,6 +76,8 @@ class SectionRules(unittest.TestCase):
             "exit on two lines": "--- exit\n0\n0\n",
             "name with a slash": "--- name\na/b.exe\n",
             "script-file without script": "--- script-file\nx.txt\n",
+            "unknown platform": "--- platforms\nposix\nwin32\n",
+            "no platform": "--- platforms\n",
             "character outside code page 936": "--- stdout\n\u00a0\n",
         }
         for what, text in bad.items():
@@ -123,6 +129,36 @@ class ScriptName(unittest.TestCase):
         for argv0, name in cases.items():
             with self.subTest(argv0):
                 self.assertEqual(run_e2e.derive_script_name(argv0), name)
+
+
+class WindowsExpectation(unittest.TestCase):
+    DIR = "/tmp/e2e-x"
+
+    def expect(self, text):
+        return run_e2e.windows_expectation(parse_case(text), self.DIR)
+
+    def test_dos_path(self):
+        self.assertEqual(run_e2e.dos_path("/tmp/e2e-x/演示.exe"), "Z:\\tmp\\e2e-x\\演示.exe")
+
+    def test_every_line_feed_becomes_cr_lf(self):
+        argv0, stdout, stderr = self.expect("--- stdout escaped\na\\nb\\r\\nc\\r\\r\\n\\n\\n\n")
+        self.assertEqual(stdout, b"a\r\nb\r\r\nc\r\r\r\n\r\n\r\n")
+        self.assertIsNone(argv0)
+        self.assertIsNone(stderr)
+
+    def test_paths_take_the_dos_form_in_argv0_and_stderr(self):
+        argv0, stdout, stderr = self.expect(
+            "--- argv0\n{dir}/sub/程序.exe\n--- stdout\n{dir}/x\n"
+            "--- stderr\n无法打开：{dir}/sub/程序.txt。\n"
+        )
+        self.assertEqual(argv0, "Z:\\tmp\\e2e-x\\sub\\程序.exe")
+        self.assertEqual(stdout, b"{dir}/x\r\n")  # standard output holds no placeholder
+        self.assertEqual(stderr, "无法打开：Z:\\tmp\\e2e-x\\sub\\程序.txt。\r\n".encode("gbk"))
+
+    def test_relative_and_short_names_keep_their_form(self):
+        for given, expected in [("sub/demo.exe", "sub\\demo.exe"), ("demo", "demo"), ("", "")]:
+            with self.subTest(given):
+                self.assertEqual(self.expect(f"--- argv0\n{given}\n")[0], expected)
 
 
 class Comparison(unittest.TestCase):
@@ -214,6 +250,46 @@ class Running(unittest.TestCase):
         code, output = self.run_main("--only", "sub/")
         self.assertEqual(code, 0, output)
         self.assert_summary(output, 1, 0)
+
+    def test_windows_run_behind_a_runner(self):
+        # /bin/sh plays the Wine loader; the "program" and the spawn helper are shell scripts
+        # that print what they were given the way the Windows programs would.
+        program = os.path.join(self.dir.name, "program.sh")
+        spawn = os.path.join(self.dir.name, "spawn.sh")
+        with open(program, "w") as f:
+            f.write("printf 'Z:%s\\r\\n' \"$(printf %s \"$0\" | tr / '\\\\')\" >&2\n")
+            f.write("printf 'out\\r\\n'\n")
+        with open(spawn, "w") as f:
+            f.write("printf '%s|%s\\r\\n' \"$1\" \"$2\" >&2\n")
+        os.chmod(program, 0o755)
+        self.write("default.case", "--- stdout\nout\n--- stderr\n{dir}/prog.exe\n")
+        self.write(
+            "argv0.case",
+            "--- argv0\n{dir}/sub/x.exe\n--- stderr\n{dir}/prog.exe|{dir}/sub/x.exe\n",
+        )
+        self.write("sub/posix.case", "--- platforms\nposix\n--- stdin\nexit 1\n")
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            code = run_e2e.main(
+                ["--program", program, "--runner", SHELL, "--windows", "--spawn", spawn, self.cases]
+            )
+        self.assertEqual(code, 0, out.getvalue())
+        self.assertIn("1 not for windows", out.getvalue())
+        self.assert_summary(out.getvalue(), 2, 0)
+
+    def test_cases_for_another_platform_are_left_out(self):
+        self.write("win.case", "--- platforms\nwindows\n--- stdin\nexit 1\n")
+        self.write("both.case", "--- platforms\nposix\nwindows\n--- stdin\n")
+        code, output = self.run_main()
+        self.assertEqual(code, 0, output)
+        self.assertIn("1 not for posix", output)
+        self.assert_summary(output, 1, 0)
+
+    def test_argv0_needs_the_spawn_helper_under_windows(self):
+        self.write("argv0.case", "--- argv0\ndemo\n")
+        code, output = self.run_main("--runner", SHELL, "--windows")
+        self.assertEqual(code, 1)
+        self.assertIn("cannot run: a case with argv0 needs --spawn", output)
 
     def test_no_case_is_a_failure(self):
         code, output = self.run_main()

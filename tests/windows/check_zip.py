@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Checks the zip for Windows users: one folder holding linescript.exe, a copy of it named after
+each example script beside that script, the examples byte for byte, and README.txt (UTF-8 with a
+byte order mark, CR LF line ends, Chinese and English). Then unpacks it and runs calc.exe from
+there under Wine, answering its three questions.
+
+usage: check_zip.py --zip ZIP --exe linescript.exe --examples examples/ [--wine WINE]
+WINEPREFIX and WINEDEBUG come from the environment (scripts/test-windows.sh sets them)."""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+TIMEOUT = 30
+CALC_INPUT = "12\r\n30\r\n3\r\n".encode("cp936")
+CALC_OUTPUT = (
+    "简单计算器\r\n请输入第一个数：请输入第二个数：请选择运算（1 加，2 减，3 乘，4 除）："
+    "12 × 30 = 360\r\n"
+).encode("cp936")
+
+failures = []
+
+
+def expect(ok, what):
+    if not ok:
+        failures.append(what)
+        print(f"FAIL: {what}")
+
+
+def expected_files(exe, examples):
+    """Entry name inside the folder -> expected bytes (None for README.txt, checked apart)."""
+    with open(exe, "rb") as f:
+        program = f.read()
+    files = {"README.txt": None, "linescript.exe": program}
+    for name in sorted(os.listdir(examples)):
+        stem, ext = os.path.splitext(name)
+        if ext == ".txt":
+            with open(os.path.join(examples, name), "rb") as f:
+                files[name] = f.read()
+            files[stem + ".exe"] = program
+    return files
+
+
+def check_readme(data):
+    expect(data.startswith(b"\xef\xbb\xbf"), "README.txt starts with a UTF-8 byte order mark")
+    try:
+        text = data[3:].decode("utf-8")
+    except UnicodeDecodeError as e:
+        expect(False, f"README.txt is UTF-8 ({e})")
+        return
+    line_ends = text.count("\n") == text.count("\r\n") == text.count("\r")
+    expect(line_ends, "README.txt ends lines with CR LF")
+    for word in ("中文", "English", "calc.exe", "936"):
+        expect(word in text, f"README.txt mentions {word}")
+
+
+def check_contents(archive, files):
+    names = archive.namelist()
+    folders = {n.split("/", 1)[0] for n in names}
+    expect(len(folders) == 1, f"one top folder, got {sorted(folders)}")
+    folder = folders.pop() if folders else ""
+    inside = {n[len(folder) + 1:]: n for n in names}
+    expect(sorted(inside) == sorted(files), f"entries {sorted(inside)}, expected {sorted(files)}")
+    for name, content in files.items():
+        if name not in inside:
+            continue
+        data = archive.read(inside[name])
+        if content is None:
+            check_readme(data)
+        else:
+            expect(data == content, f"{name} is the same as in the build")
+    return folder
+
+
+def run_calc(wine, directory):
+    with tempfile.TemporaryFile() as err:  # a file, not a pipe: nothing Wine starts can hold it
+        done = subprocess.run([wine, os.path.join(directory, "calc.exe")], cwd=directory,
+                              input=CALC_INPUT, stdout=subprocess.PIPE, stderr=err,
+                              timeout=TIMEOUT)
+        err.seek(0)
+        stderr = err.read()
+    expect(done.returncode == 0 and done.stdout == CALC_OUTPUT and not stderr,
+           f"calc.exe from the unpacked zip: rc={done.returncode} out={done.stdout!r}"
+           f" err={stderr!r}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zip", required=True)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--examples", required=True)
+    parser.add_argument("--wine", default="/usr/lib/wine/wine64")
+    args = parser.parse_args()
+    with zipfile.ZipFile(args.zip) as archive, tempfile.TemporaryDirectory() as directory:
+        expect(archive.testzip() is None, "every entry's checksum")
+        folder = check_contents(archive, expected_files(args.exe, args.examples))
+        archive.extractall(directory)
+        if os.path.isfile(os.path.join(directory, folder, "calc.exe")):
+            run_calc(args.wine, os.path.join(directory, folder))
+    print(f"{os.path.basename(args.zip)}: " + ("ok" if not failures else f"{len(failures)} failed"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
