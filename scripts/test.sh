@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test in the release and the sanitizer build.
+# Builds and runs every test in the release and the sanitizer build, then fuzzes the engine briefly.
 # Installs the build dependencies first when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,3 +14,7 @@ for preset in release asan; do
     echo "== $preset: test"
     ctest --preset "$preset" -j "$jobs"
 done
+
+# A short fuzzing session over the engine; LINESCRIPT_FUZZ_SECONDS=0 skips it.
+fuzz_seconds=${LINESCRIPT_FUZZ_SECONDS:-30}
+[ "$fuzz_seconds" -eq 0 ] || fuzz/run-fuzzers "$fuzz_seconds"
