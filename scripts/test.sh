@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test in the release and the sanitizer build, then cross-builds for
-# Windows and runs its tests under Wine. Installs the build dependencies first when missing.
+# Builds and runs every test in the release and the sanitizer build, fuzzes the engine briefly,
+# then cross-builds for Windows and runs its tests under Wine. Installs the build dependencies
+# first when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,5 +15,9 @@ for preset in release asan; do
     echo "== $preset: test"
     ctest --preset "$preset" -j "$jobs"
 done
+
+# A short fuzzing session over the engine; LINESCRIPT_FUZZ_SECONDS=0 skips it.
+fuzz_seconds=${LINESCRIPT_FUZZ_SECONDS:-30}
+[ "$fuzz_seconds" -eq 0 ] || fuzz/run-fuzzers "$fuzz_seconds"
 
 bash scripts/test-windows.sh
