@@ -16,15 +16,21 @@ namespace {
 
 ConsolePlugin aConsolePlugin;
 
-// The report of a script error: the message, then the script from the error to its end.
+// The report of a script error: the message, then the script from the error to its end, each
+// ending a line. It is built whole before any of it is written, and dropped whole if memory runs
+// out on the way, so that no half report reaches the console.
 void printReport(const script::Error& aError, const std::u16string& Code) {
-    platform::writeOut(aError.message);
-    platform::writeOut(u"\n");
-    platform::flushOut();
+    platform::flushOut(); // what the script wrote goes out first
     const char16_t* end = Code.data() + Code.size();
-    platform::writeOut(std::u16string_view(aError.errorPosition,
-                                           static_cast<std::size_t>(end - aError.errorPosition)));
-    platform::writeOut(u"\n");
+    std::u16string report;
+    report.reserve(aError.message.size() + static_cast<std::size_t>(end - aError.errorPosition) + 2);
+    report.append(aError.message).append(1, u'\n').append(aError.errorPosition, end).append(1, u'\n');
+    try {
+        platform::writeOut(report);
+    } catch (const std::bad_alloc&) {
+        platform::discardOut();
+        throw;
+    }
     platform::flushOut();
 }
 
@@ -102,8 +108,13 @@ int guarded(const platform::NativeChar* arg0) {
     try {
         return run(arg0);
     } catch (const std::bad_alloc&) {
-        platform::writeErrLine(messages::HostOutOfMemory);
-        platform::waitKey();
+        // Unwinding has released the script and its variables; should even this line not
+        // find memory, the exit code still tells.
+        try {
+            platform::writeErrLine(messages::HostOutOfMemory);
+            platform::waitKey();
+        } catch (const std::bad_alloc&) {
+        }
         return 1;
     }
 }

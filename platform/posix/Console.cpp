@@ -139,6 +139,8 @@ bool flushOut() {
 
 bool outputFailed() { return output.failed; }
 
+void discardOut() { output.pending.clear(); }
+
 void writeErrLine(std::u16string_view text) {
     std::string line;
     detail::encodeAppend(text, line);

@@ -274,6 +274,8 @@ bool flushOut() {
 
 bool outputFailed() { return outputBroken; }
 
+void discardOut() { pendingOut.clear(); }
+
 void writeErrLine(std::u16string_view text) {
     flushOut();
     std::u16string line(text);

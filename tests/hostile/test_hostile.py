@@ -18,6 +18,7 @@ import unittest
 
 PROGRAM = None
 BIG = False
+FAIL_NEW = None
 TIMEOUT = 120
 
 
@@ -170,6 +171,68 @@ class Size(unittest.TestCase):
         self.check(list(lines(count, line)) + [b"writeln x\n"], b"12345678901234567890\n")
 
 
+# A script that uses every kind of command, reads input, prints, and ends with a run error whose
+# report is long enough to need memory of its own.
+OUT_OF_MEMORY_SCRIPT = gbk("""start:
+set total 0
+set i 0
+read count
+loop:
+add i i 1
+mul square i i
+add total total square
+div part total 7
+mod rest total 7
+idiv whole total 7
+if i less_then count goto loop
+if rest goto show
+show:
+write "合计"
+writeln total " " part " " whole " " rest
+write "末尾："
+minus total total "abc"
+""" + "writeln 1\n" * 50)
+
+
+class OutOfMemory(unittest.TestCase):
+    """Whatever allocation fails, the program ends with the normal outcome or with the one-line
+    message and exit code 1: never a crash, never a half report."""
+
+    def run_failing(self, box, at, after):
+        env = dict(os.environ, LD_PRELOAD=FAIL_NEW, LINESCRIPT_FAIL_NEW_AT=str(at))
+        if after:
+            env["LINESCRIPT_FAIL_NEW_AFTER"] = "1"
+        return box.run(b"12\n", env=env)
+
+    def test_every_allocation_failing_in_turn(self):
+        if not FAIL_NEW:
+            self.skipTest("needs --fail-new (the release build)")
+        box = Sandbox(OUT_OF_MEMORY_SCRIPT)
+        try:
+            normal = box.run(b"12\n")
+            self.assertEqual(normal.returncode, 0)
+            report_start = normal.stdout.index(gbk("abc不是数值。"))
+            for after in (False, True):
+                at = 1
+                while True:
+                    with self.subTest(at=at, after=after):
+                        done = self.run_failing(box, at, after)
+                        assert_no_crash(self, done)
+                        if done.returncode == 0:
+                            self.assertEqual(done.stdout, normal.stdout)
+                            self.assertGreater(at, 10, "the allocator never failed")
+                            break
+                        self.assertEqual(done.returncode, 1)
+                        self.assertIn(done.stderr, (gbk("内存不足，程序无法继续运行。\n"), b""))
+                        self.assertTrue(normal.stdout.startswith(done.stdout))
+                        self.assertIn(len(done.stdout), range(0, report_start + 1),
+                                      "a half report")
+                    at += 1
+                    self.assertLess(at, 5000)
+        finally:
+            box.close()
+
+
 class KeyWait(unittest.TestCase):
     """On a terminal the program waits for one key, and restores the terminal however the
     wait ends."""
@@ -231,12 +294,13 @@ class KeyWait(unittest.TestCase):
 
 
 def main():
-    global PROGRAM, BIG
+    global PROGRAM, BIG, FAIL_NEW
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--big", action="store_true")
+    parser.add_argument("--fail-new", help="the preloaded allocator that fails on request")
     args, rest = parser.parse_known_args()
-    PROGRAM, BIG = args.program, args.big
+    PROGRAM, BIG, FAIL_NEW = args.program, args.big, args.fail_new
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
     failed = len(result.failures) + len(result.errors)
     print(f"{result.testsRun - failed} passed, {failed} failed")

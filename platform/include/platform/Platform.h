@@ -51,6 +51,8 @@ void writeOut(std::u16string_view text);
 bool flushOut();
 // True once a write of standard output has failed.
 bool outputFailed();
+// Drops the output not yet written.
+void discardOut();
 // One line on standard error, written at once.
 void writeErrLine(std::u16string_view text);
 
