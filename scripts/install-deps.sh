@@ -2,7 +2,8 @@
 # Installs what the build and the tests need on Debian 12, when something is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3)
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3
+          lua5.4 tcl8.6 hyperfine)
 
 missing=()
 for p in "${packages[@]}"; do

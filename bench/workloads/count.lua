@@ -1,0 +1,6 @@
+-- count: an integer counting loop.
+local i = 0
+while i < 10000000 do
+    i = i + 1
+end
+print(i)

@@ -1,0 +1,9 @@
+# count: an integer counting loop.
+proc main {} {
+    set i 0
+    while {$i < 10000000} {
+        incr i
+    }
+    puts $i
+}
+main
