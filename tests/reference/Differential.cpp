@@ -90,6 +90,7 @@ PluginResult TestProbe::execute(const Command& command, Environment& environment
             if (Token.type != LexerTokenType::Identifier) continue;
             std::u16string value =
                 environment.contains(Token.text) ? environment.get(Token.text) : u"";
+            if (value.size() >= 12) value.clear();
             environment.set(Token.text, value + u"1");
         }
         return PluginResult::Handled;

@@ -34,7 +34,8 @@ private:
 //   note item...  Handled, leaving text in the message buffer without failing
 //   fail item...  Failed, with a message naming the item count
 //   odd           answers 7, which counts as not handled
-//   tally name... appends "1" to each named variable (creating it), for later arithmetic
+//   tally name... appends "1" to each named variable (creating it), for later arithmetic; a
+//                 value that has reached 12 characters starts again at "1"
 //   writeln       with no arguments: Failed after the console has already handled it
 // Every command it is offered is appended to `log`.
 class TestProbe : public script::Plugin {
