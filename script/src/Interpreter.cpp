@@ -6,6 +6,7 @@
 // neither searches for a variable nor parses a number it has seen before.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "Program.h"
@@ -23,6 +24,22 @@ void Script::addPlugin(Plugin* plugin) {
 namespace detail {
 namespace {
 
+// The handlers of the common commands are inlined into both run loops.
+#if defined(__GNUC__)
+#define HOT [[gnu::always_inline]] inline
+#else
+#define HOT inline
+#endif
+
+// Every op has its case: the dispatch needs no range check.
+[[noreturn]] inline void unreachable() {
+#if defined(__GNUC__)
+    __builtin_unreachable();
+#else
+    std::abort();
+#endif
+}
+
 std::u16string joined(std::u16string_view a, std::u16string_view b, std::u16string_view c = {}) {
     std::u16string text;
     text.reserve(a.size() + b.size() + c.size());
@@ -30,16 +47,49 @@ std::u16string joined(std::u16string_view a, std::u16string_view b, std::u16stri
     return text;
 }
 
+constexpr State Exists = Value::Exists;
+constexpr State Integer = Value::Integer;
+constexpr State Number = Value::Number;
+
+// Integer arithmetic wraps to 32 bits: computed on unsigned values, read back as signed.
+inline std::int32_t wrapped(std::uint32_t bits) {
+    std::int32_t value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+template <Op op> double computed(double x, double y) {
+    if constexpr (op == Op::Add) return x + y;
+    if constexpr (op == Op::Minus) return x - y;
+    if constexpr (op == Op::Mul) return x * y;
+    return x / y;
+}
+
+template <Op op> std::int32_t computed(std::int32_t a, std::int32_t b) {
+    const auto x = static_cast<std::uint32_t>(a), y = static_cast<std::uint32_t>(b);
+    if constexpr (op == Op::Add) return wrapped(x + y);
+    if constexpr (op == Op::Minus) return wrapped(x - y);
+    if constexpr (op == Op::Mul) return wrapped(x * y);
+    // The one quotient that does not fit, -2147483648 / -1, wraps; its remainder is 0.
+    if (a == INT32_MIN && b == -1) return op == Op::Idiv ? INT32_MIN : 0;
+    return op == Op::Idiv ? a / b : a % b;
+}
+
+template <Op op> bool compared(double x, double y) {
+    if constexpr (op == Op::CompareIs) return x == y;
+    if constexpr (op == Op::CompareIsNot) return x != y;
+    if constexpr (op == Op::CompareGreaterThan) return x > y;
+    if constexpr (op == Op::CompareLessThen) return x < y;
+    if constexpr (op == Op::CompareGreaterEqual) return x >= y;
+    return x <= y;
+}
+
 class Run {
 public:
     Run(const std::vector<Command>& commands, const Program& program,
         const std::vector<Plugin*>& plugins, Environment& environment, std::uint64_t stepLimit)
         : commands(commands), program(program), plugins(plugins), environment(environment),
-          stepsLeft(stepLimit ? stepLimit : UINT64_MAX) {
-        slots.reserve(program.variableNames.size());
-        for (const std::u16string& name : program.variableNames)
-            slots.push_back(&EnvironmentAccess::slot(environment, name));
-    }
+          stepLimit(stepLimit) {}
 
     Error execute();
 
@@ -48,264 +98,285 @@ private:
     const Program& program;
     const std::vector<Plugin*>& plugins;
     Environment& environment;
-    std::vector<Value*> slots; // by variable number
-    std::uint64_t stepsLeft;
+    std::uint64_t stepLimit;
+    std::vector<Value*> slots;        // by variable number
+    std::vector<const Value*> values; // the variables' slots, then the constants
 
     Error result;
-    const Command* command = nullptr;
-    const Instruction* instruction = nullptr;
-    std::uint32_t next = 0;
+    const Instruction* code = nullptr; // the program's first instruction
+    const Instruction* end = nullptr;  // past its last: where every run ends
 
-    // Stops the run at the current command with `message`.
-    bool fail(std::u16string message) {
-        result.errorPosition = command->position;
-        result.message = std::move(message);
-        return false;
+    void prepare();
+    template <bool bounded> void loop();
+
+    // The handlers' common case is inline: operands that exist and are already known to be
+    // what the command needs. Everything else goes through the checks below, out of line, in
+    // the command's order.
+
+    const Value& operand(const Instruction& instruction, std::size_t which) const {
+        return *values[instruction.operand[which]];
     }
+    Value& target(const Instruction& instruction) const { return *slots[instruction.operand[0]]; }
 
-    std::size_t argumentCount() const { return command->arguments.size(); }
-    bool argumentIsIdentifier(std::size_t i) const {
-        return command->arguments[i].type == LexerTokenType::Identifier;
+    const Command& commandOf(const Instruction* ip) const {
+        return commands[static_cast<std::size_t>(ip - code)];
     }
-    const std::u16string& argumentText(std::size_t i) const { return command->arguments[i].text; }
-    std::int32_t operandCode(std::size_t i) const {
-        return program.operands[instruction->firstOperand + i];
+    // Sets the result: the run stops at the command of `ip` with `message`.
+    void fail(const Instruction* ip, std::u16string message);
+    // The operand rule's check, then the value test, for one or two operands given with the
+    // arguments they stand for. False when the run stops.
+    bool checked(const Instruction* ip, const Value& x, std::size_t argument, State required,
+                 std::u16string_view message);
+    bool checked(const Instruction* ip, const Value& x, std::size_t xArgument, const Value& y,
+                 std::size_t yArgument, State required, std::u16string_view message);
+
+    // Handlers take the instruction to run and return the one to run next; `end` stops.
+    const Instruction* jump(const Instruction* ip) {
+        return ip->jump == Jump::Ready ? code + ip->label : missingLabel(ip);
     }
+    const Instruction* missingLabel(const Instruction* ip);
+    const Instruction* stop(const Instruction* ip, std::u16string_view message);
 
-    // The operand rule: an Identifier names a variable that must exist; any other token
-    // stands for its own text.
-    const Value* operand(std::size_t i) {
-        std::int32_t code = operandCode(i);
-        if (code < 0) return &program.constants[static_cast<std::size_t>(-1 - code)];
-        const Value* value = slots[static_cast<std::size_t>(code)];
-        if (!value->exists) {
-            fail(joined(messages::VariablePrefix, argumentText(i), messages::NotExist));
-            return nullptr;
-        }
-        return value;
-    }
-
-    // The variable a command assigns: its first argument, an Identifier.
-    Value& target() { return *slots[static_cast<std::size_t>(operandCode(0))]; }
-
-    bool jump() {
-        if (!instruction->labelFound) {
-            std::size_t labelArgument = argumentCount() - 1;
-            return fail(
-                joined(messages::LabelPrefix, argumentText(labelArgument), messages::NotExist));
-        }
-        next = instruction->label;
-        return true;
-    }
-
-    bool runExit();
-    bool runGoto();
-    bool runSet();
-    bool runArithmetic();
-    bool runIntegerDivision();
-    bool runIf();
-    bool runPlugins();
+    const Instruction* runMalformed(const Instruction* ip);
+    HOT const Instruction* runSet(const Instruction* ip);
+    template <Op op> HOT const Instruction* runArithmetic(const Instruction* ip);
+    template <Op op> HOT const Instruction* runIntegerDivision(const Instruction* ip);
+    HOT const Instruction* runIf(const Instruction* ip);
+    template <Op op> HOT const Instruction* runCompare(const Instruction* ip);
+    const Instruction* runPlugins(const Instruction* ip);
 };
 
 Error Run::execute() {
-    std::uint32_t pc = 0;
-    const std::size_t count = commands.size();
-    while (pc < count) {
-        next = pc + 1;
-        command = &commands[pc];
-        instruction = &program.code[pc];
-        if (stepsLeft-- == 0) {
-            fail(std::u16string(messages::StepLimitReached));
-            break;
-        }
-        bool goOn = false;
-        switch (instruction->op) {
-        case Op::Exit:
-            goOn = runExit();
-            break;
-        case Op::Goto:
-            goOn = runGoto();
-            break;
-        case Op::Set:
-            goOn = runSet();
-            break;
-        case Op::Add:
-        case Op::Minus:
-        case Op::Mul:
-        case Op::Div:
-            goOn = runArithmetic();
-            break;
-        case Op::Idiv:
-        case Op::Mod:
-            goOn = runIntegerDivision();
-            break;
-        case Op::If:
-            goOn = runIf();
-            break;
-        case Op::Plugin:
-            goOn = runPlugins();
-            break;
-        }
-        if (!goOn) return std::move(result);
-        pc = next;
-    }
+    prepare();
+    if (stepLimit)
+        loop<true>();
+    else
+        loop<false>();
     return std::move(result);
 }
 
-// exit
-bool Run::runExit() {
-    if (argumentCount() != 0) return fail(std::u16string(messages::ExitArguments));
-    next = static_cast<std::uint32_t>(commands.size());
-    return true;
+// Each variable's table entry, found once; entries never move.
+void Run::prepare() {
+    slots.reserve(program.variableNames.size());
+    for (const std::u16string& name : program.variableNames)
+        slots.push_back(&EnvironmentAccess::slot(environment, name));
+    values.reserve(slots.size() + program.constants.size());
+    values.assign(slots.begin(), slots.end());
+    for (const Value& constant : program.constants)
+        values.push_back(&constant);
+    code = program.code.data();
+    end = code + commands.size();
 }
 
-// goto label
-bool Run::runGoto() {
-    if (argumentCount() != 1 || !instruction->jumpShapeOk)
-        return fail(std::u16string(messages::GotoArguments));
-    return jump();
-}
-
-// set target value
-bool Run::runSet() {
-    if (argumentCount() != 2 || !argumentIsIdentifier(0))
-        return fail(std::u16string(messages::SetArguments));
-    const Value* value = operand(1);
-    if (!value) return false;
-    Value& assigned = target();
-    if (&assigned != value) assigned = *value;
-    assigned.exists = true;
-    return true;
-}
-
-// Integer arithmetic wraps to 32 bits: computed on unsigned values, read back as signed.
-std::int32_t wrapped(std::uint32_t bits) {
-    std::int32_t value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// add target value1 value2    (likewise minus, mul, div)
-bool Run::runArithmetic() {
-    if (argumentCount() != 3 || !argumentIsIdentifier(0))
-        return fail(std::u16string(messages::ArithmeticArguments));
-    const Value* Param1 = operand(1);
-    if (!Param1) return false;
-    const Value* Param2 = operand(2);
-    if (!Param2) return false;
-    const Meaning& a = Param1->meaning();
-    const Meaning& b = Param2->meaning();
-    if (!a.isNumber) return fail(joined(Param1->text(), messages::NotANumber));
-    if (!b.isNumber) return fail(joined(Param2->text(), messages::NotANumber));
-    const Op op = instruction->op;
-    if (op == Op::Div) {
-        if (b.number == 0) return fail(std::u16string(messages::ZeroDivisor));
-        double quotient = a.number / b.number;
-        target().setNumber(quotient);
-    } else if (a.isInteger && b.isInteger) {
-        auto x = static_cast<std::uint32_t>(a.integer);
-        auto y = static_cast<std::uint32_t>(b.integer);
-        std::uint32_t r = op == Op::Add ? x + y : op == Op::Minus ? x - y : x * y;
-        target().setInteger(wrapped(r));
-    } else {
-        double x = a.number, y = b.number;
-        target().setNumber(op == Op::Add ? x + y : op == Op::Minus ? x - y : x * y);
+template <bool bounded> void Run::loop() {
+    std::uint64_t stepsLeft = stepLimit;
+    const Instruction* ip = code;
+    for (;;) {
+        if (bounded && ip != end && stepsLeft-- == 0) {
+            stop(ip, messages::StepLimitReached);
+            return;
+        }
+        switch (ip->op) {
+        case Op::End:
+            return;
+        case Op::Exit:
+            ip = end;
+            break;
+        case Op::Goto:
+            ip = jump(ip);
+            break;
+        case Op::Set:
+            ip = runSet(ip);
+            break;
+        case Op::Add:
+            ip = runArithmetic<Op::Add>(ip);
+            break;
+        case Op::Minus:
+            ip = runArithmetic<Op::Minus>(ip);
+            break;
+        case Op::Mul:
+            ip = runArithmetic<Op::Mul>(ip);
+            break;
+        case Op::Div:
+            ip = runArithmetic<Op::Div>(ip);
+            break;
+        case Op::Idiv:
+            ip = runIntegerDivision<Op::Idiv>(ip);
+            break;
+        case Op::Mod:
+            ip = runIntegerDivision<Op::Mod>(ip);
+            break;
+        case Op::If:
+            ip = runIf(ip);
+            break;
+        case Op::CompareIs:
+            ip = runCompare<Op::CompareIs>(ip);
+            break;
+        case Op::CompareIsNot:
+            ip = runCompare<Op::CompareIsNot>(ip);
+            break;
+        case Op::CompareGreaterThan:
+            ip = runCompare<Op::CompareGreaterThan>(ip);
+            break;
+        case Op::CompareLessThen:
+            ip = runCompare<Op::CompareLessThen>(ip);
+            break;
+        case Op::CompareGreaterEqual:
+            ip = runCompare<Op::CompareGreaterEqual>(ip);
+            break;
+        case Op::CompareLessEqual:
+            ip = runCompare<Op::CompareLessEqual>(ip);
+            break;
+        case Op::CompareNone:
+            ip = runCompare<Op::CompareNone>(ip);
+            break;
+        case Op::Plugin:
+            ip = runPlugins(ip);
+            break;
+        case Op::Malformed:
+            ip = runMalformed(ip);
+            break;
+        default:
+            unreachable();
+        }
     }
-    target().exists = true;
-    return true;
 }
 
-// idiv target value1 value2    (likewise mod)
-bool Run::runIntegerDivision() {
-    if (argumentCount() != 3 || !argumentIsIdentifier(0))
-        return fail(std::u16string(messages::ArithmeticArguments));
-    const Value* Param1 = operand(1);
-    if (!Param1) return false;
-    const Value* Param2 = operand(2);
-    if (!Param2) return false;
-    const Meaning& a = Param1->meaning();
-    const Meaning& b = Param2->meaning();
-    if (!a.isInteger) return fail(joined(Param1->text(), messages::NotAnInteger));
-    if (!b.isInteger) return fail(joined(Param2->text(), messages::NotAnInteger));
-    if (b.integer == 0) return fail(std::u16string(messages::ZeroDivisor));
-    // The one quotient that does not fit, -2147483648 / -1, wraps; its remainder is 0.
-    std::int32_t quotient, remainder;
-    if (a.integer == INT32_MIN && b.integer == -1) {
-        quotient = INT32_MIN;
-        remainder = 0;
-    } else {
-        quotient = a.integer / b.integer;
-        remainder = a.integer % b.integer;
-    }
-    target().setInteger(instruction->op == Op::Idiv ? quotient : remainder);
-    target().exists = true;
-    return true;
+void Run::fail(const Instruction* ip, std::u16string message) {
+    result.errorPosition = commandOf(ip).position;
+    result.message = std::move(message);
 }
 
-bool compare(Comparison comparison, double x, double y) {
-    switch (comparison) {
-    case Comparison::Is:
-        return x == y;
-    case Comparison::IsNot:
-        return x != y;
-    case Comparison::GreaterThan:
-        return x > y;
-    case Comparison::LessThen:
-        return x < y;
-    case Comparison::GreaterEqual:
-        return x >= y;
-    case Comparison::LessEqual:
-        return x <= y;
-    case Comparison::None:
-        break;
+const Instruction* Run::stop(const Instruction* ip, std::u16string_view message) {
+    fail(ip, std::u16string(message));
+    return end;
+}
+
+bool Run::checked(const Instruction* ip, const Value& x, std::size_t argument, State required,
+                  std::u16string_view message) {
+    if (!x.exists()) {
+        fail(ip, joined(messages::VariablePrefix, commandOf(ip).arguments[argument].text,
+                        messages::NotExist));
+        return false;
     }
+    if (x.classifiedState() & required) return true;
+    fail(ip, joined(x.text(), message));
     return false;
 }
 
-// if value goto label
-// if value1 opcode value2 goto label
-bool Run::runIf() {
-    const std::size_t count = argumentCount();
-    if (count == 3) {
-        const Value* Param1 = operand(0);
-        if (!Param1) return false;
-        const Meaning& a = Param1->meaning();
-        if (!a.isInteger) return fail(joined(Param1->text(), messages::NotAnInteger));
-        if (!instruction->jumpShapeOk) return fail(std::u16string(messages::IfFormat));
-        return a.integer != 0 ? jump() : true;
+bool Run::checked(const Instruction* ip, const Value& x, std::size_t xArgument, const Value& y,
+                  std::size_t yArgument, State required, std::u16string_view message) {
+    // Both operands are resolved before either is tested.
+    return checked(ip, x, xArgument, Exists, {}) && checked(ip, y, yArgument, Exists, {}) &&
+           checked(ip, x, xArgument, required, message) &&
+           checked(ip, y, yArgument, required, message);
+}
+
+const Instruction* Run::missingLabel(const Instruction* ip) {
+    // The label is the last argument of goto and of both forms of if.
+    const std::vector<LexerToken>& args = commandOf(ip).arguments;
+    fail(ip, joined(messages::LabelPrefix, args.back().text, messages::NotExist));
+    return end;
+}
+
+// A built-in command whose arguments have the wrong count or type.
+const Instruction* Run::runMalformed(const Instruction* ip) {
+    static constexpr std::u16string_view Messages[] = {
+        messages::ExitArguments, messages::GotoArguments, messages::SetArguments,
+        messages::ArithmeticArguments, messages::IfFormat};
+    return stop(ip, Messages[static_cast<std::size_t>(ip->format)]);
+}
+
+// set target value
+const Instruction* Run::runSet(const Instruction* ip) {
+    const Value& value = operand(*ip, 1);
+    if (!value.exists()) {
+        checked(ip, value, 1, Exists, {});
+        return end;
     }
-    if (count != 5) return fail(std::u16string(messages::IfFormat));
-    const Value* Param1 = operand(0);
-    if (!Param1) return false;
-    const Value* Param2 = operand(2);
-    if (!Param2) return false;
-    const Meaning& a = Param1->meaning();
-    const Meaning& b = Param2->meaning();
-    if (!a.isNumber) return fail(joined(Param1->text(), messages::NotAnInteger));
-    if (!b.isNumber) return fail(joined(Param2->text(), messages::NotAnInteger));
-    if (instruction->comparison == Comparison::None)
-        return fail(std::u16string(messages::IfOperators));
-    if (!compare(instruction->comparison, a.number, b.number)) return true;
-    if (!instruction->jumpShapeOk) return fail(std::u16string(messages::IfFormat));
-    return jump();
+    Value& assigned = target(*ip);
+    if (&assigned != &value) assigned.assign(value);
+    return ip + 1;
+}
+
+// add target value1 value2    (likewise minus, mul, div)
+template <Op op> const Instruction* Run::runArithmetic(const Instruction* ip) {
+    const Value& Param1 = operand(*ip, 1);
+    const Value& Param2 = operand(*ip, 2);
+    if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
+        !checked(ip, Param1, 1, Param2, 2, Number, messages::NotANumber))
+        return end;
+    Value& assigned = target(*ip);
+    if constexpr (op == Op::Div) {
+        if (Param2.number() == 0) return stop(ip, messages::ZeroDivisor);
+        assigned.setNumber(Param1.number() / Param2.number());
+    } else {
+        // The states may have been classified by the checks.
+        if (bothHave(Param1.state(), Param2.state(), Integer))
+            assigned.setInteger(computed<op>(Param1.integer(), Param2.integer()));
+        else
+            assigned.setNumber(computed<op>(Param1.number(), Param2.number()));
+    }
+    return ip + 1;
+}
+
+// idiv target value1 value2    (likewise mod)
+template <Op op> const Instruction* Run::runIntegerDivision(const Instruction* ip) {
+    const Value& Param1 = operand(*ip, 1);
+    const Value& Param2 = operand(*ip, 2);
+    if (!bothHave(Param1.state(), Param2.state(), Exists | Integer) &&
+        !checked(ip, Param1, 1, Param2, 2, Integer, messages::NotAnInteger))
+        return end;
+    if (Param2.integer() == 0) return stop(ip, messages::ZeroDivisor);
+    target(*ip).setInteger(computed<op>(Param1.integer(), Param2.integer()));
+    return ip + 1;
+}
+
+// if value goto label
+const Instruction* Run::runIf(const Instruction* ip) {
+    const Value& Param1 = operand(*ip, 0);
+    if (!has(Param1.state(), Exists | Integer) &&
+        !checked(ip, Param1, 0, Integer, messages::NotAnInteger))
+        return end;
+    if (ip->jump == Jump::BadShape) return stop(ip, messages::IfFormat);
+    return Param1.integer() != 0 ? jump(ip) : ip + 1;
+}
+
+// if value1 opcode value2 goto label
+template <Op op> const Instruction* Run::runCompare(const Instruction* ip) {
+    const Value& Param1 = operand(*ip, 0);
+    const Value& Param2 = operand(*ip, 1);
+    if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
+        !checked(ip, Param1, 0, Param2, 2, Number, messages::NotAnInteger))
+        return end;
+    if constexpr (op == Op::CompareNone) {
+        return stop(ip, messages::IfOperators);
+    } else {
+        if (!compared<op>(Param1.number(), Param2.number())) return ip + 1;
+        if (ip->jump == Jump::BadShape) return stop(ip, messages::IfFormat);
+        return jump(ip);
+    }
 }
 
 // Any other name: offered to every plug-in in registration order.
-bool Run::runPlugins() {
+const Instruction* Run::runPlugins(const Instruction* ip) {
+    const Command& aCommand = commandOf(ip);
     bool handled = false;
     for (Plugin* plugin : plugins) {
-        auto code =
-            static_cast<std::int32_t>(plugin->execute(*command, environment, result.message));
-        if (code == static_cast<std::int32_t>(PluginResult::Handled))
+        auto answer =
+            static_cast<std::int32_t>(plugin->execute(aCommand, environment, result.message));
+        if (answer == static_cast<std::int32_t>(PluginResult::Handled))
             handled = true;
-        else if (code == static_cast<std::int32_t>(PluginResult::Failed)) {
-            result.errorPosition = command->position;
-            return false;
+        else if (answer == static_cast<std::int32_t>(PluginResult::Failed)) {
+            result.errorPosition = aCommand.position;
+            return end;
         }
     }
-    if (!handled)
-        return fail(joined(messages::CommandPrefix, command->name, messages::NotRecognised));
-    return true;
+    if (!handled) {
+        fail(ip, joined(messages::CommandPrefix, aCommand.name, messages::NotRecognised));
+        return end;
+    }
+    return ip + 1;
 }
 
 } // namespace
