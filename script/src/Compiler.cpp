@@ -2,7 +2,8 @@
 // line into commands and labels, then resolves what a run would otherwise search for.
 
 #include <algorithm>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 
 #include "LexerDetail.h"
 #include "Program.h"
@@ -49,20 +50,14 @@ Error parseLineWith(const char16_t*& cursor, Command& command, std::vector<Lexer
     return aError;
 }
 
-// The number of lines that hold something besides blanks: no text has more commands, since
-// each command starts on a line of its own.
+// More than the number of lines: no text has more commands, since each command starts on a
+// line of its own. The capacity beyond the commands is never touched, so it costs address space
+// and no memory.
 std::size_t commandBound(const std::u16string& text) {
-    std::size_t lines = 0;
-    bool blank = true;
-    for (char16_t c : text) {
-        if (c == u'\n' || c == u'\r') {
-            lines += !blank;
-            blank = true;
-        } else if (c != u' ' && c != u'\t') {
-            blank = false;
-        }
-    }
-    return lines + !blank;
+    std::size_t lineEnds = 0;
+    for (char16_t c : text)
+        lineEnds += (c == u'\n') + (c == u'\r');
+    return lineEnds + 1;
 }
 
 } // namespace
@@ -171,34 +166,72 @@ static Op shapedOp(Op op, const std::vector<LexerToken>& args, Format& format) {
     }
 }
 
+// Numbers distinct texts in the order they are first seen: open addressing over a table whose
+// size is a power of two, kept at most half full. The texts are views of the commands' tokens.
+class Numbering {
+public:
+    // The number of `text`, and whether it was new.
+    std::pair<std::uint32_t, bool> numberOf(std::u16string_view text) {
+        if (2 * (texts.size() + 1) > table.size()) grow();
+        for (std::size_t i = hashOf(text);; ++i) {
+            std::uint32_t& entry = table[i & (table.size() - 1)];
+            if (entry == 0) {
+                texts.push_back(text);
+                entry = static_cast<std::uint32_t>(texts.size());
+                return {entry - 1, true};
+            }
+            if (texts[entry - 1] == text) return {entry - 1, false};
+        }
+    }
+
+private:
+    std::vector<std::uint32_t> table; // 0: empty, else a number + 1
+    std::vector<std::u16string_view> texts;
+
+    static std::size_t hashOf(std::u16string_view text) {
+        std::uint32_t hash = 2166136261u; // FNV-1a over the code units
+        for (char16_t c : text)
+            hash = (hash ^ c) * 16777619u;
+        return hash;
+    }
+
+    void grow() {
+        table.assign(table.empty() ? 64 : 2 * table.size(), 0);
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            std::size_t i = hashOf(texts[k]);
+            while (table[i & (table.size() - 1)] != 0)
+                ++i;
+            table[i & (table.size() - 1)] = static_cast<std::uint32_t>(k + 1);
+        }
+    }
+};
+
 // Value operands of constants are numbered from this bit until every variable is known.
 constexpr std::uint32_t ConstantBit = 0x8000'0000;
 
 void Program::build(const std::vector<Command>& commands,
                     const std::map<std::u16string, std::uint32_t>& labels) {
-    std::unordered_map<std::u16string_view, std::uint32_t> variableIds, constantIds;
+    Numbering variableIds, constantIds;
     auto variableOf = [&](const LexerToken& token) {
-        auto [it, added] =
-            variableIds.emplace(token.text, static_cast<std::uint32_t>(variableNames.size()));
+        auto [number, added] = variableIds.numberOf(token.text);
         if (added) variableNames.push_back(token.text);
-        return it->second;
+        return number;
     };
     auto operandOf = [&](const LexerToken& token) -> std::uint32_t {
         if (isIdentifier(token)) return variableOf(token);
-        auto [it, added] =
-            constantIds.emplace(token.text, static_cast<std::uint32_t>(constants.size()));
+        auto [number, added] = constantIds.numberOf(token.text);
         if (added) {
             constants.emplace_back(token.text);
             constants.back().markExists();
             constants.back().classifiedState(); // classified once, here
         }
-        return it->second | ConstantBit;
+        return number | ConstantBit;
     };
     auto resolve = [&](Instruction& instruction, const LexerToken& label) {
         auto found = labels.find(label.text);
         if (found == labels.end()) return;
         instruction.jump = Jump::Ready;
-        instruction.label = found->second;
+        instruction.setLabel(found->second);
     };
 
     code.reserve(commands.size() + 1);
@@ -247,7 +280,8 @@ void Program::build(const std::vector<Command>& commands,
         code.push_back(instruction);
     }
     code.emplace_back().op = Op::End;
-    // Constants follow the variables in a run's operand table.
+    // Constants follow the variables in a run's operand table. (No label index reaches the
+    // constant bit: there are fewer commands.)
     const auto variableCount = static_cast<std::uint32_t>(variableNames.size());
     for (Instruction& instruction : code)
         for (std::uint32_t& operand : instruction.operand)

@@ -132,7 +132,7 @@ private:
 
     // Handlers take the instruction to run and return the one to run next; `end` stops.
     const Instruction* jump(const Instruction* ip) {
-        return ip->jump == Jump::Ready ? code + ip->label : missingLabel(ip);
+        return ip->jump == Jump::Ready ? code + ip->label() : missingLabel(ip);
     }
     const Instruction* missingLabel(const Instruction* ip);
     const Instruction* stop(const Instruction* ip, std::u16string_view message);

@@ -80,11 +80,14 @@ struct Instruction {
     Op op = Op::Plugin;
     Format format = Format::Exit; // Malformed
     Jump jump = Jump::NoLabel;    // Goto, If, Compare
-    std::uint32_t label = 0;      // its command index
     // Set, arithmetic: the target's variable number, then the value operands; If: the value;
     // Compare: the two values. A value operand indexes the run's operand table: variables
-    // first, by number, then the constants.
+    // first, by number, then the constants. Goto and if hold their label's command index in
+    // the last word.
     std::uint32_t operand[3] = {0, 0, 0};
+
+    std::uint32_t label() const { return operand[2]; }
+    void setLabel(std::uint32_t index) { operand[2] = index; }
 };
 
 struct Program {
