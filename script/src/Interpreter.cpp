@@ -6,7 +6,6 @@
 // neither searches for a variable nor parses a number it has seen before.
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "Program.h"
@@ -30,15 +29,6 @@ namespace {
 #else
 #define HOT inline
 #endif
-
-// Every op has its case: the dispatch needs no range check.
-[[noreturn]] inline void unreachable() {
-#if defined(__GNUC__)
-    __builtin_unreachable();
-#else
-    std::abort();
-#endif
-}
 
 std::u16string joined(std::u16string_view a, std::u16string_view b, std::u16string_view c = {}) {
     std::u16string text;
@@ -168,79 +158,105 @@ void Run::prepare() {
     end = code + commands.size();
 }
 
+// The loop dispatches on each instruction's op. With GCC and clang it is threaded: every
+// handler ends in its own jump to the next instruction's handler, through a table in Op order,
+// which predicts far better than one shared jump. Elsewhere it is a switch in a loop.
+#if defined(__GNUC__)
+#define THREADED_DISPATCH 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic" // labels as values
+#endif
+
 template <bool bounded> void Run::loop() {
     std::uint64_t stepsLeft = stepLimit;
     const Instruction* ip = code;
+#if THREADED_DISPATCH
+    static void* const handlers[] = {&&Exit,
+                                     &&Goto,
+                                     &&Set,
+                                     &&Add,
+                                     &&Minus,
+                                     &&Mul,
+                                     &&Div,
+                                     &&Idiv,
+                                     &&Mod,
+                                     &&If,
+                                     &&CompareIs,
+                                     &&CompareIsNot,
+                                     &&CompareGreaterThan,
+                                     &&CompareLessThen,
+                                     &&CompareGreaterEqual,
+                                     &&CompareLessEqual,
+                                     &&CompareNone,
+                                     &&Plugin,
+                                     &&Malformed,
+                                     &&End};
+    static_assert(std::size(handlers) == static_cast<std::size_t>(Op::End) + 1);
+#define HANDLER(op) op
+#define NEXT                                                                                       \
+    do {                                                                                           \
+        if (bounded && ip != end && stepsLeft-- == 0) goto StepLimit;                              \
+        goto* handlers[static_cast<std::size_t>(ip->op)];                                          \
+    } while (0)
+    NEXT;
+#else
+#define HANDLER(op) case Op::op
+#define NEXT continue
     for (;;) {
-        if (bounded && ip != end && stepsLeft-- == 0) {
-            stop(ip, messages::StepLimitReached);
-            return;
-        }
+        if (bounded && ip != end && stepsLeft-- == 0) goto StepLimit;
         switch (ip->op) {
-        case Op::End:
-            return;
-        case Op::Exit:
-            ip = end;
-            break;
-        case Op::Goto:
-            ip = jump(ip);
-            break;
-        case Op::Set:
-            ip = runSet(ip);
-            break;
-        case Op::Add:
-            ip = runArithmetic<Op::Add>(ip);
-            break;
-        case Op::Minus:
-            ip = runArithmetic<Op::Minus>(ip);
-            break;
-        case Op::Mul:
-            ip = runArithmetic<Op::Mul>(ip);
-            break;
-        case Op::Div:
-            ip = runArithmetic<Op::Div>(ip);
-            break;
-        case Op::Idiv:
-            ip = runIntegerDivision<Op::Idiv>(ip);
-            break;
-        case Op::Mod:
-            ip = runIntegerDivision<Op::Mod>(ip);
-            break;
-        case Op::If:
-            ip = runIf(ip);
-            break;
-        case Op::CompareIs:
-            ip = runCompare<Op::CompareIs>(ip);
-            break;
-        case Op::CompareIsNot:
-            ip = runCompare<Op::CompareIsNot>(ip);
-            break;
-        case Op::CompareGreaterThan:
-            ip = runCompare<Op::CompareGreaterThan>(ip);
-            break;
-        case Op::CompareLessThen:
-            ip = runCompare<Op::CompareLessThen>(ip);
-            break;
-        case Op::CompareGreaterEqual:
-            ip = runCompare<Op::CompareGreaterEqual>(ip);
-            break;
-        case Op::CompareLessEqual:
-            ip = runCompare<Op::CompareLessEqual>(ip);
-            break;
-        case Op::CompareNone:
-            ip = runCompare<Op::CompareNone>(ip);
-            break;
-        case Op::Plugin:
-            ip = runPlugins(ip);
-            break;
-        case Op::Malformed:
-            ip = runMalformed(ip);
-            break;
-        default:
-            unreachable();
-        }
-    }
+#endif
+    HANDLER(Exit) : ip = end;
+    NEXT;
+    HANDLER(Goto) : ip = jump(ip);
+    NEXT;
+    HANDLER(Set) : ip = runSet(ip);
+    NEXT;
+    HANDLER(Add) : ip = runArithmetic<Op::Add>(ip);
+    NEXT;
+    HANDLER(Minus) : ip = runArithmetic<Op::Minus>(ip);
+    NEXT;
+    HANDLER(Mul) : ip = runArithmetic<Op::Mul>(ip);
+    NEXT;
+    HANDLER(Div) : ip = runArithmetic<Op::Div>(ip);
+    NEXT;
+    HANDLER(Idiv) : ip = runIntegerDivision<Op::Idiv>(ip);
+    NEXT;
+    HANDLER(Mod) : ip = runIntegerDivision<Op::Mod>(ip);
+    NEXT;
+    HANDLER(If) : ip = runIf(ip);
+    NEXT;
+    HANDLER(CompareIs) : ip = runCompare<Op::CompareIs>(ip);
+    NEXT;
+    HANDLER(CompareIsNot) : ip = runCompare<Op::CompareIsNot>(ip);
+    NEXT;
+    HANDLER(CompareGreaterThan) : ip = runCompare<Op::CompareGreaterThan>(ip);
+    NEXT;
+    HANDLER(CompareLessThen) : ip = runCompare<Op::CompareLessThen>(ip);
+    NEXT;
+    HANDLER(CompareGreaterEqual) : ip = runCompare<Op::CompareGreaterEqual>(ip);
+    NEXT;
+    HANDLER(CompareLessEqual) : ip = runCompare<Op::CompareLessEqual>(ip);
+    NEXT;
+    HANDLER(CompareNone) : ip = runCompare<Op::CompareNone>(ip);
+    NEXT;
+    HANDLER(Plugin) : ip = runPlugins(ip);
+    NEXT;
+    HANDLER(Malformed) : ip = runMalformed(ip);
+    NEXT;
+    HANDLER(End) : return;
+#if !THREADED_DISPATCH
 }
+}
+#endif
+#undef NEXT
+#undef HANDLER
+StepLimit : stop(ip, messages::StepLimitReached);
+}
+
+#if THREADED_DISPATCH
+#pragma GCC diagnostic pop
+#endif
 
 void Run::fail(const Instruction* ip, std::u16string message) {
     result.errorPosition = commandOf(ip).position;
