@@ -5,6 +5,7 @@
 #pragma once
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -59,10 +60,14 @@ public:
     // exactly, so the number stays as it is.
     void setNumber(double value) {
         numberValue = value;
-        const double magnitude = value < 0 ? -value : value;
+        const double magnitude = std::fabs(value);
+        if (magnitude < 1e17) { // the common case; false for NaN
+            bits = Exists | Number | FromNumber;
+            return;
+        }
         State state = Exists | FromNumber;
         if (magnitude <= 1.7976931348623157e308) state |= Number; // false for infinity and NaN
-        if (magnitude >= 1e17 && magnitude < 1e18) {
+        if (magnitude < 1e18) {
             state |= Integer;
             integerValue = value < 0 ? INT32_MIN : INT32_MAX;
         }
