@@ -89,8 +89,8 @@ private:
     const std::vector<Plugin*>& plugins;
     Environment& environment;
     std::uint64_t stepLimit;
-    std::vector<Value*> slots;        // by variable number
-    std::vector<const Value*> values; // the variables' slots, then the constants
+    // The variables' table entries by number, then the constants, which are only ever read.
+    std::vector<Value*> values;
 
     Error result;
     const Instruction* code = nullptr; // the program's first instruction
@@ -106,7 +106,7 @@ private:
     const Value& operand(const Instruction& instruction, std::size_t which) const {
         return *values[instruction.operand[which]];
     }
-    Value& target(const Instruction& instruction) const { return *slots[instruction.operand[0]]; }
+    Value& target(const Instruction& instruction) const { return *values[instruction.operand[0]]; }
 
     const Command& commandOf(const Instruction* ip) const {
         return commands[static_cast<std::size_t>(ip - code)];
@@ -147,13 +147,11 @@ Error Run::execute() {
 
 // Each variable's table entry, found once; entries never move.
 void Run::prepare() {
-    slots.reserve(program.variableNames.size());
+    values.reserve(program.variableNames.size() + program.constants.size());
     for (const std::u16string& name : program.variableNames)
-        slots.push_back(&EnvironmentAccess::slot(environment, name));
-    values.reserve(slots.size() + program.constants.size());
-    values.assign(slots.begin(), slots.end());
+        values.push_back(&EnvironmentAccess::slot(environment, name));
     for (const Value& constant : program.constants)
-        values.push_back(&constant);
+        values.push_back(const_cast<Value*>(&constant));
     code = program.code.data();
     end = code + commands.size();
 }
