@@ -1,9 +1,10 @@
 // Interpreter: the plug-in registry and Script::run, the loop that executes commands, with the
 // built-in commands as its branches and everything else offered to the plug-ins.
 //
-// Each branch makes its checks in the language's fixed order. Operands reach their values
-// through the variable slots and shared constants that compilation prepared, so a command
-// neither searches for a variable nor parses a number it has seen before.
+// Each branch makes its checks in the language's fixed order. Before it starts, a run resolves
+// every instruction's operands to the variables' table entries and to the constants that
+// compilation classified, so a command neither searches for a variable nor parses a number it
+// has seen before.
 
 #include <algorithm>
 #include <cstring>
@@ -74,6 +75,17 @@ template <Op op> bool compared(double x, double y) {
     return x <= y;
 }
 
+// An instruction as one run executes it, its operands resolved to the values themselves.
+struct Step {
+    Op op;
+    Format format;
+    Jump jump;
+    std::uint32_t label; // goto, if: the label's command index
+    Value* target;       // set, arithmetic: the variable assigned
+    const Value* value1; // the first value operand
+    const Value* value2; // the second
+};
+
 class Run {
 public:
     Run(const std::vector<Command>& commands, const Program& program,
@@ -93,47 +105,44 @@ private:
     std::vector<Value*> values;
 
     Error result;
-    const Instruction* code = nullptr; // the program's first instruction
-    const Instruction* end = nullptr;  // past its last: where every run ends
+    std::vector<Step> steps; // one per command, then End
+    const Step* code = nullptr;
+    const Step* end = nullptr; // the End step: where every run ends
 
     void prepare();
+    Step stepOf(const Instruction& instruction) const;
     template <bool bounded> void loop();
 
     // The handlers' common case is inline: operands that exist and are already known to be
     // what the command needs. Everything else goes through the checks below, out of line, in
     // the command's order.
 
-    const Value& operand(const Instruction& instruction, std::size_t which) const {
-        return *values[instruction.operand[which]];
-    }
-    Value& target(const Instruction& instruction) const { return *values[instruction.operand[0]]; }
-
-    const Command& commandOf(const Instruction* ip) const {
+    const Command& commandOf(const Step* ip) const {
         return commands[static_cast<std::size_t>(ip - code)];
     }
     // Sets the result: the run stops at the command of `ip` with `message`.
-    void fail(const Instruction* ip, std::u16string message);
+    void fail(const Step* ip, std::u16string message);
     // The operand rule's check, then the value test, for one or two operands given with the
     // arguments they stand for. False when the run stops.
-    bool checked(const Instruction* ip, const Value& x, std::size_t argument, State required,
+    bool checked(const Step* ip, const Value& x, std::size_t argument, State required,
                  std::u16string_view message);
-    bool checked(const Instruction* ip, const Value& x, std::size_t xArgument, const Value& y,
+    bool checked(const Step* ip, const Value& x, std::size_t xArgument, const Value& y,
                  std::size_t yArgument, State required, std::u16string_view message);
 
     // Handlers take the instruction to run and return the one to run next; `end` stops.
-    const Instruction* jump(const Instruction* ip) {
-        return ip->jump == Jump::Ready ? code + ip->label() : missingLabel(ip);
+    const Step* jump(const Step* ip) {
+        return ip->jump == Jump::Ready ? code + ip->label : missingLabel(ip);
     }
-    const Instruction* missingLabel(const Instruction* ip);
-    const Instruction* stop(const Instruction* ip, std::u16string_view message);
+    const Step* missingLabel(const Step* ip);
+    const Step* stop(const Step* ip, std::u16string_view message);
 
-    const Instruction* runMalformed(const Instruction* ip);
-    HOT const Instruction* runSet(const Instruction* ip);
-    template <Op op> HOT const Instruction* runArithmetic(const Instruction* ip);
-    template <Op op> HOT const Instruction* runIntegerDivision(const Instruction* ip);
-    HOT const Instruction* runIf(const Instruction* ip);
-    template <Op op> HOT const Instruction* runCompare(const Instruction* ip);
-    const Instruction* runPlugins(const Instruction* ip);
+    const Step* runMalformed(const Step* ip);
+    HOT const Step* runSet(const Step* ip);
+    template <Op op> HOT const Step* runArithmetic(const Step* ip);
+    template <Op op> HOT const Step* runIntegerDivision(const Step* ip);
+    HOT const Step* runIf(const Step* ip);
+    template <Op op> HOT const Step* runCompare(const Step* ip);
+    const Step* runPlugins(const Step* ip);
 };
 
 Error Run::execute() {
@@ -145,15 +154,58 @@ Error Run::execute() {
     return std::move(result);
 }
 
-// Each variable's table entry, found once; entries never move.
+// Each variable's table entry, found once (entries never move), and each instruction's operands
+// resolved to it or to a constant.
 void Run::prepare() {
     values.reserve(program.variableNames.size() + program.constants.size());
     for (const std::u16string& name : program.variableNames)
         values.push_back(&EnvironmentAccess::slot(environment, name));
     for (const Value& constant : program.constants)
         values.push_back(const_cast<Value*>(&constant));
-    code = program.code.data();
+    steps.reserve(program.code.size());
+    for (const Instruction& instruction : program.code)
+        steps.push_back(stepOf(instruction));
+    code = steps.data();
     end = code + commands.size();
+}
+
+Step Run::stepOf(const Instruction& instruction) const {
+    Step step{
+        instruction.op, instruction.format, instruction.jump, instruction.label(), nullptr, nullptr,
+        nullptr};
+    const std::uint32_t* operand = instruction.operand;
+    switch (instruction.op) {
+    case Op::Set:
+        step.target = values[operand[0]];
+        step.value1 = values[operand[1]];
+        break;
+    case Op::Add:
+    case Op::Minus:
+    case Op::Mul:
+    case Op::Div:
+    case Op::Idiv:
+    case Op::Mod:
+        step.target = values[operand[0]];
+        step.value1 = values[operand[1]];
+        step.value2 = values[operand[2]];
+        break;
+    case Op::If:
+        step.value1 = values[operand[0]];
+        break;
+    case Op::CompareIs:
+    case Op::CompareIsNot:
+    case Op::CompareGreaterThan:
+    case Op::CompareLessThen:
+    case Op::CompareGreaterEqual:
+    case Op::CompareLessEqual:
+    case Op::CompareNone:
+        step.value1 = values[operand[0]];
+        step.value2 = values[operand[1]];
+        break;
+    default:
+        break;
+    }
+    return step;
 }
 
 // The loop dispatches on each instruction's op. With GCC and clang it is threaded: every
@@ -167,7 +219,7 @@ void Run::prepare() {
 
 template <bool bounded> void Run::loop() {
     std::uint64_t stepsLeft = stepLimit;
-    const Instruction* ip = code;
+    const Step* ip = code;
 #if THREADED_DISPATCH
     static void* const handlers[] = {&&Exit,
                                      &&Goto,
@@ -256,17 +308,17 @@ StepLimit : stop(ip, messages::StepLimitReached);
 #pragma GCC diagnostic pop
 #endif
 
-void Run::fail(const Instruction* ip, std::u16string message) {
+void Run::fail(const Step* ip, std::u16string message) {
     result.errorPosition = commandOf(ip).position;
     result.message = std::move(message);
 }
 
-const Instruction* Run::stop(const Instruction* ip, std::u16string_view message) {
+const Step* Run::stop(const Step* ip, std::u16string_view message) {
     fail(ip, std::u16string(message));
     return end;
 }
 
-bool Run::checked(const Instruction* ip, const Value& x, std::size_t argument, State required,
+bool Run::checked(const Step* ip, const Value& x, std::size_t argument, State required,
                   std::u16string_view message) {
     if (!x.exists()) {
         fail(ip, joined(messages::VariablePrefix, commandOf(ip).arguments[argument].text,
@@ -278,7 +330,7 @@ bool Run::checked(const Instruction* ip, const Value& x, std::size_t argument, S
     return false;
 }
 
-bool Run::checked(const Instruction* ip, const Value& x, std::size_t xArgument, const Value& y,
+bool Run::checked(const Step* ip, const Value& x, std::size_t xArgument, const Value& y,
                   std::size_t yArgument, State required, std::u16string_view message) {
     // Both operands are resolved before either is tested.
     return checked(ip, x, xArgument, Exists, {}) && checked(ip, y, yArgument, Exists, {}) &&
@@ -286,7 +338,7 @@ bool Run::checked(const Instruction* ip, const Value& x, std::size_t xArgument, 
            checked(ip, y, yArgument, required, message);
 }
 
-const Instruction* Run::missingLabel(const Instruction* ip) {
+const Step* Run::missingLabel(const Step* ip) {
     // The label is the last argument of goto and of both forms of if.
     const std::vector<LexerToken>& args = commandOf(ip).arguments;
     fail(ip, joined(messages::LabelPrefix, args.back().text, messages::NotExist));
@@ -294,7 +346,7 @@ const Instruction* Run::missingLabel(const Instruction* ip) {
 }
 
 // A built-in command whose arguments have the wrong count or type.
-const Instruction* Run::runMalformed(const Instruction* ip) {
+const Step* Run::runMalformed(const Step* ip) {
     static constexpr std::u16string_view Messages[] = {
         messages::ExitArguments, messages::GotoArguments, messages::SetArguments,
         messages::ArithmeticArguments, messages::IfFormat};
@@ -302,25 +354,25 @@ const Instruction* Run::runMalformed(const Instruction* ip) {
 }
 
 // set target value
-const Instruction* Run::runSet(const Instruction* ip) {
-    const Value& value = operand(*ip, 1);
+const Step* Run::runSet(const Step* ip) {
+    const Value& value = *ip->value1;
     if (!value.exists()) {
         checked(ip, value, 1, Exists, {});
         return end;
     }
-    Value& assigned = target(*ip);
+    Value& assigned = *ip->target;
     if (&assigned != &value) assigned.assign(value);
     return ip + 1;
 }
 
 // add target value1 value2    (likewise minus, mul, div)
-template <Op op> const Instruction* Run::runArithmetic(const Instruction* ip) {
-    const Value& Param1 = operand(*ip, 1);
-    const Value& Param2 = operand(*ip, 2);
+template <Op op> const Step* Run::runArithmetic(const Step* ip) {
+    const Value& Param1 = *ip->value1;
+    const Value& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
         !checked(ip, Param1, 1, Param2, 2, Number, messages::NotANumber))
         return end;
-    Value& assigned = target(*ip);
+    Value& assigned = *ip->target;
     if constexpr (op == Op::Div) {
         if (Param2.number() == 0) return stop(ip, messages::ZeroDivisor);
         assigned.setNumber(Param1.number() / Param2.number());
@@ -335,20 +387,20 @@ template <Op op> const Instruction* Run::runArithmetic(const Instruction* ip) {
 }
 
 // idiv target value1 value2    (likewise mod)
-template <Op op> const Instruction* Run::runIntegerDivision(const Instruction* ip) {
-    const Value& Param1 = operand(*ip, 1);
-    const Value& Param2 = operand(*ip, 2);
+template <Op op> const Step* Run::runIntegerDivision(const Step* ip) {
+    const Value& Param1 = *ip->value1;
+    const Value& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Integer) &&
         !checked(ip, Param1, 1, Param2, 2, Integer, messages::NotAnInteger))
         return end;
     if (Param2.integer() == 0) return stop(ip, messages::ZeroDivisor);
-    target(*ip).setInteger(computed<op>(Param1.integer(), Param2.integer()));
+    ip->target->setInteger(computed<op>(Param1.integer(), Param2.integer()));
     return ip + 1;
 }
 
 // if value goto label
-const Instruction* Run::runIf(const Instruction* ip) {
-    const Value& Param1 = operand(*ip, 0);
+const Step* Run::runIf(const Step* ip) {
+    const Value& Param1 = *ip->value1;
     if (!has(Param1.state(), Exists | Integer) &&
         !checked(ip, Param1, 0, Integer, messages::NotAnInteger))
         return end;
@@ -357,9 +409,9 @@ const Instruction* Run::runIf(const Instruction* ip) {
 }
 
 // if value1 opcode value2 goto label
-template <Op op> const Instruction* Run::runCompare(const Instruction* ip) {
-    const Value& Param1 = operand(*ip, 0);
-    const Value& Param2 = operand(*ip, 1);
+template <Op op> const Step* Run::runCompare(const Step* ip) {
+    const Value& Param1 = *ip->value1;
+    const Value& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
         !checked(ip, Param1, 0, Param2, 2, Number, messages::NotAnInteger))
         return end;
@@ -373,7 +425,7 @@ template <Op op> const Instruction* Run::runCompare(const Instruction* ip) {
 }
 
 // Any other name: offered to every plug-in in registration order.
-const Instruction* Run::runPlugins(const Instruction* ip) {
+const Step* Run::runPlugins(const Step* ip) {
     const Command& aCommand = commandOf(ip);
     bool handled = false;
     for (Plugin* plugin : plugins) {
