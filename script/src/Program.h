@@ -18,7 +18,8 @@ namespace script::detail {
 // What the interpreter does for a command. A built-in command whose arguments have the wrong
 // count or token type becomes Malformed: it fails with its command's format message, the first
 // check the command would make. If is the three-argument form; the five-argument form becomes
-// the Compare op of its operator (CompareNone: not one of the six).
+// the Compare op of its operator (CompareNone: not one of the six). The run loop's table of
+// handlers follows this order.
 enum class Op : std::uint8_t {
     Exit,
     Goto,
