@@ -2,7 +2,8 @@
 // line into commands and labels, then resolves what a run would otherwise search for.
 
 #include <algorithm>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 
 #include "LexerDetail.h"
 #include "Program.h"
@@ -11,10 +12,12 @@
 
 namespace script {
 
-// line := name ":" anything | name argument*    where argument is not a colon
-Error parseLine(const char16_t*& cursor, Command& command) {
+namespace {
+
+// parseLine with the token sequence supplied by the caller, which compile reuses from line to
+// line.
+Error parseLineWith(const char16_t*& cursor, Command& command, std::vector<LexerToken>& Tokens) {
     command.position = cursor;
-    std::vector<LexerToken> Tokens;
     Error aError = tokenize(cursor, Tokens, true);
     if (aError.errorPosition) return aError;
     command.arguments.clear();
@@ -47,6 +50,24 @@ Error parseLine(const char16_t*& cursor, Command& command) {
     return aError;
 }
 
+// More than the number of lines: no text has more commands, since each command starts on a
+// line of its own. The capacity beyond the commands is never touched, so it costs address space
+// and no memory.
+std::size_t commandBound(const std::u16string& text) {
+    std::size_t lineEnds = 0;
+    for (char16_t c : text)
+        lineEnds += (c == u'\n') + (c == u'\r');
+    return lineEnds + 1;
+}
+
+} // namespace
+
+// line := name ":" anything | name argument*    where argument is not a colon
+Error parseLine(const char16_t*& cursor, Command& command) {
+    std::vector<LexerToken> Tokens;
+    return parseLineWith(cursor, command, Tokens);
+}
+
 Script::Script() = default;
 Script::~Script() = default;
 Script::Script(Script&&) noexcept = default;
@@ -54,27 +75,32 @@ Script& Script::operator=(Script&&) noexcept = default;
 
 Error Script::compile(const std::u16string& text) {
     Error aError;
-    source = text;
     commands.clear();
     labels.clear();
     program.reset();
+    commands.reserve(commandBound(text));
+    std::vector<LexerToken> Tokens;
     const char16_t* Input = text.c_str();
     for (;;) {
         detail::countWhile(Input, detail::isWhitespace);
         if (*Input == 0) break;
-        Command aCommand;
-        aError = parseLine(Input, aCommand);
-        if (aError.errorPosition) break;
+        // Parsed in place; a label line or a line that fails leaves the list again.
+        Command& aCommand = commands.emplace_back();
+        aError = parseLineWith(Input, aCommand, Tokens);
+        if (aError.errorPosition) {
+            commands.pop_back();
+            break;
+        }
         if (aCommand.isLabel == 1) {
-            auto [entry, added] =
-                labels.emplace(aCommand.name, static_cast<std::uint32_t>(commands.size()));
+            const std::uint32_t index = static_cast<std::uint32_t>(commands.size() - 1);
+            // try_emplace leaves the name alone when the label exists: the message needs it.
+            auto [entry, added] = labels.try_emplace(std::move(aCommand.name), index);
             if (!added) {
                 aError.errorPosition = aCommand.position;
                 aError.message.append(aCommand.name).append(messages::LabelExists);
-                break;
             }
-        } else {
-            commands.push_back(std::move(aCommand));
+            commands.pop_back();
+            if (!added) break;
         }
     }
     auto built = std::make_unique<detail::Program>();
@@ -91,11 +117,12 @@ static Op opOfName(const std::u16string& name) {
     return Op::Plugin;
 }
 
-static Comparison comparisonOf(const LexerToken& token) {
-    if (token.type != LexerTokenType::Identifier) return Comparison::None;
-    for (std::size_t i = 0; i < std::size(ComparisonNames); ++i)
-        if (token.text == ComparisonNames[i]) return static_cast<Comparison>(i);
-    return Comparison::None;
+// The Compare op of an operator token.
+static Op comparisonOf(const LexerToken& token) {
+    if (token.type != LexerTokenType::Identifier) return Op::CompareNone;
+    for (const ComparisonName& c : ComparisonNames)
+        if (token.text == c.name) return c.op;
+    return Op::CompareNone;
 }
 
 static bool isIdentifier(const LexerToken& token) {
@@ -108,51 +135,156 @@ static bool isJump(const std::vector<LexerToken>& args, std::size_t keyword) {
            args[keyword].text == GotoKeyword;
 }
 
+// The op a command runs as, after the checks of argument count and token types that come
+// first in each built-in command; Malformed when they fail.
+static Op shapedOp(Op op, const std::vector<LexerToken>& args, Format& format) {
+    const std::size_t count = args.size();
+    auto malformed = [&](Format f) {
+        format = f;
+        return Op::Malformed;
+    };
+    switch (op) {
+    case Op::Exit:
+        return count == 0 ? op : malformed(Format::Exit);
+    case Op::Goto:
+        return count == 1 && isIdentifier(args[0]) ? op : malformed(Format::Goto);
+    case Op::Set:
+        return count == 2 && isIdentifier(args[0]) ? op : malformed(Format::Set);
+    case Op::Add:
+    case Op::Minus:
+    case Op::Mul:
+    case Op::Div:
+    case Op::Idiv:
+    case Op::Mod:
+        return count == 3 && isIdentifier(args[0]) ? op : malformed(Format::Arithmetic);
+    case Op::If:
+        if (count == 3) return Op::If;
+        return count == 5 ? comparisonOf(args[1]) : malformed(Format::If);
+    default:
+        return op;
+    }
+}
+
+// Numbers distinct texts in the order they are first seen: open addressing over a table whose
+// size is a power of two, kept at most half full. The texts are views of the commands' tokens.
+class Numbering {
+public:
+    // The number of `text`, and whether it was new.
+    std::pair<std::uint32_t, bool> numberOf(std::u16string_view text) {
+        if (2 * (texts.size() + 1) > table.size()) grow();
+        for (std::size_t i = hashOf(text);; ++i) {
+            std::uint32_t& entry = table[i & (table.size() - 1)];
+            if (entry == 0) {
+                texts.push_back(text);
+                entry = static_cast<std::uint32_t>(texts.size());
+                return {entry - 1, true};
+            }
+            if (texts[entry - 1] == text) return {entry - 1, false};
+        }
+    }
+
+private:
+    std::vector<std::uint32_t> table; // 0: empty, else a number + 1
+    std::vector<std::u16string_view> texts;
+
+    static std::size_t hashOf(std::u16string_view text) {
+        std::uint32_t hash = 2166136261u; // FNV-1a over the code units
+        for (char16_t c : text)
+            hash = (hash ^ c) * 16777619u;
+        return hash;
+    }
+
+    void grow() {
+        table.assign(table.empty() ? 64 : 2 * table.size(), 0);
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            std::size_t i = hashOf(texts[k]);
+            while (table[i & (table.size() - 1)] != 0)
+                ++i;
+            table[i & (table.size() - 1)] = static_cast<std::uint32_t>(k + 1);
+        }
+    }
+};
+
+// Value operands of constants are numbered from this bit until every variable is known.
+constexpr std::uint32_t ConstantBit = 0x8000'0000;
+
 void Program::build(const std::vector<Command>& commands,
                     const std::map<std::u16string, std::uint32_t>& labels) {
-    // Keyed by views of the tokens' own texts, which outlive the build.
-    std::unordered_map<std::u16string_view, std::int32_t> variableIds, constantIds;
-    auto operandOf = [&](const LexerToken& token) -> std::int32_t {
-        if (isIdentifier(token)) {
-            auto [it, added] =
-                variableIds.emplace(token.text, static_cast<std::int32_t>(variableNames.size()));
-            if (added) variableNames.push_back(token.text);
-            return it->second;
-        }
-        auto [it, added] =
-            constantIds.emplace(token.text, -1 - static_cast<std::int32_t>(constants.size()));
+    Numbering variableIds, constantIds;
+    auto variableOf = [&](const LexerToken& token) {
+        auto [number, added] = variableIds.numberOf(token.text);
+        if (added) variableNames.push_back(token.text);
+        return number;
+    };
+    auto operandOf = [&](const LexerToken& token) -> std::uint32_t {
+        if (isIdentifier(token)) return variableOf(token);
+        auto [number, added] = constantIds.numberOf(token.text);
         if (added) {
             constants.emplace_back(token.text);
-            constants.back().exists = true;
-            constants.back().meaning(); // classified once, here
+            constants.back().markExists();
+            constants.back().classifiedState(); // classified once, here
         }
-        return it->second;
+        return number | ConstantBit;
     };
     auto resolve = [&](Instruction& instruction, const LexerToken& label) {
         auto found = labels.find(label.text);
-        instruction.labelFound = found != labels.end();
-        if (instruction.labelFound) instruction.label = found->second;
+        if (found == labels.end()) return;
+        instruction.jump = Jump::Ready;
+        instruction.setLabel(found->second);
     };
 
-    code.reserve(commands.size());
+    code.reserve(commands.size() + 1);
     for (const Command& aCommand : commands) {
         Instruction instruction;
-        instruction.op = opOfName(aCommand.name);
-        instruction.firstOperand = static_cast<std::uint32_t>(operands.size());
-        for (const LexerToken& Token : aCommand.arguments)
-            operands.push_back(operandOf(Token));
         const auto& args = aCommand.arguments;
-        if (instruction.op == Op::Goto && args.size() == 1) {
-            instruction.jumpShapeOk = isIdentifier(args[0]);
+        instruction.op = shapedOp(opOfName(aCommand.name), args, instruction.format);
+        switch (instruction.op) {
+        case Op::Goto:
             resolve(instruction, args[0]);
-        } else if (instruction.op == Op::If && (args.size() == 3 || args.size() == 5)) {
-            std::size_t keyword = args.size() - 2;
-            instruction.jumpShapeOk = isJump(args, keyword);
-            resolve(instruction, args[keyword + 1]);
-            if (args.size() == 5) instruction.comparison = comparisonOf(args[1]);
+            break;
+        case Op::Set:
+            instruction.operand[0] = variableOf(args[0]);
+            instruction.operand[1] = operandOf(args[1]);
+            break;
+        case Op::Add:
+        case Op::Minus:
+        case Op::Mul:
+        case Op::Div:
+        case Op::Idiv:
+        case Op::Mod:
+            instruction.operand[0] = variableOf(args[0]);
+            instruction.operand[1] = operandOf(args[1]);
+            instruction.operand[2] = operandOf(args[2]);
+            break;
+        case Op::If:
+            instruction.operand[0] = operandOf(args[0]);
+            resolve(instruction, args[2]);
+            if (!isJump(args, 1)) instruction.jump = Jump::BadShape;
+            break;
+        case Op::CompareIs:
+        case Op::CompareIsNot:
+        case Op::CompareGreaterThan:
+        case Op::CompareLessThen:
+        case Op::CompareGreaterEqual:
+        case Op::CompareLessEqual:
+        case Op::CompareNone:
+            instruction.operand[0] = operandOf(args[0]);
+            instruction.operand[1] = operandOf(args[2]);
+            resolve(instruction, args[4]);
+            if (!isJump(args, 3)) instruction.jump = Jump::BadShape;
+            break;
+        default:
+            break;
         }
         code.push_back(instruction);
     }
+    code.emplace_back().op = Op::End;
+    // Constants follow the variables in a run's operand table. (No label index reaches the
+    // constant bit: there are fewer commands.)
+    const auto variableCount = static_cast<std::uint32_t>(variableNames.size());
+    for (Instruction& instruction : code)
+        for (std::uint32_t& operand : instruction.operand)
+            if (operand & ConstantBit) operand = variableCount + (operand & ~ConstantBit);
 }
 
 } // namespace detail

@@ -1,9 +1,10 @@
 // Interpreter: the plug-in registry and Script::run, the loop that executes commands, with the
 // built-in commands as its branches and everything else offered to the plug-ins.
 //
-// Each branch makes its checks in the language's fixed order. Operands reach their values
-// through the variable slots and shared constants that compilation prepared, so a command
-// neither searches for a variable nor parses a number it has seen before.
+// Each branch makes its checks in the language's fixed order. Before it starts, a run resolves
+// every instruction's operands to the variables' table entries and to the constants that
+// compilation classified, so a command neither searches for a variable nor parses a number it
+// has seen before.
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +24,13 @@ void Script::addPlugin(Plugin* plugin) {
 namespace detail {
 namespace {
 
+// The handlers of the common commands are inlined into both run loops.
+#if defined(__GNUC__)
+#define HOT [[gnu::always_inline]] inline
+#else
+#define HOT inline
+#endif
+
 std::u16string joined(std::u16string_view a, std::u16string_view b, std::u16string_view c = {}) {
     std::u16string text;
     text.reserve(a.size() + b.size() + c.size());
@@ -30,16 +38,60 @@ std::u16string joined(std::u16string_view a, std::u16string_view b, std::u16stri
     return text;
 }
 
+constexpr State Exists = Value::Exists;
+constexpr State Integer = Value::Integer;
+constexpr State Number = Value::Number;
+
+// Integer arithmetic wraps to 32 bits: computed on unsigned values, read back as signed.
+inline std::int32_t wrapped(std::uint32_t bits) {
+    std::int32_t value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+template <Op op> double computed(double x, double y) {
+    if constexpr (op == Op::Add) return x + y;
+    if constexpr (op == Op::Minus) return x - y;
+    if constexpr (op == Op::Mul) return x * y;
+    return x / y;
+}
+
+template <Op op> std::int32_t computed(std::int32_t a, std::int32_t b) {
+    const auto x = static_cast<std::uint32_t>(a), y = static_cast<std::uint32_t>(b);
+    if constexpr (op == Op::Add) return wrapped(x + y);
+    if constexpr (op == Op::Minus) return wrapped(x - y);
+    if constexpr (op == Op::Mul) return wrapped(x * y);
+    // The one quotient that does not fit, -2147483648 / -1, wraps; its remainder is 0.
+    if (a == INT32_MIN && b == -1) return op == Op::Idiv ? INT32_MIN : 0;
+    return op == Op::Idiv ? a / b : a % b;
+}
+
+template <Op op> bool compared(double x, double y) {
+    if constexpr (op == Op::CompareIs) return x == y;
+    if constexpr (op == Op::CompareIsNot) return x != y;
+    if constexpr (op == Op::CompareGreaterThan) return x > y;
+    if constexpr (op == Op::CompareLessThen) return x < y;
+    if constexpr (op == Op::CompareGreaterEqual) return x >= y;
+    return x <= y;
+}
+
+// An instruction as one run executes it, its operands resolved to the values themselves.
+struct Step {
+    Op op;
+    Format format;
+    Jump jump;
+    std::uint32_t label; // goto, if: the label's command index
+    Value* target;       // set, arithmetic: the variable assigned
+    const Value* value1; // the first value operand
+    const Value* value2; // the second
+};
+
 class Run {
 public:
     Run(const std::vector<Command>& commands, const Program& program,
         const std::vector<Plugin*>& plugins, Environment& environment, std::uint64_t stepLimit)
         : commands(commands), program(program), plugins(plugins), environment(environment),
-          stepsLeft(stepLimit ? stepLimit : UINT64_MAX) {
-        slots.reserve(program.variableNames.size());
-        for (const std::u16string& name : program.variableNames)
-            slots.push_back(&EnvironmentAccess::slot(environment, name));
-    }
+          stepLimit(stepLimit) {}
 
     Error execute();
 
@@ -48,264 +100,349 @@ private:
     const Program& program;
     const std::vector<Plugin*>& plugins;
     Environment& environment;
-    std::vector<Value*> slots; // by variable number
-    std::uint64_t stepsLeft;
+    std::uint64_t stepLimit;
+    // The variables' table entries by number, then the constants, which are only ever read.
+    std::vector<Value*> values;
 
     Error result;
-    const Command* command = nullptr;
-    const Instruction* instruction = nullptr;
-    std::uint32_t next = 0;
+    std::vector<Step> steps; // one per command, then End
+    const Step* code = nullptr;
+    const Step* end = nullptr; // the End step: where every run ends
 
-    // Stops the run at the current command with `message`.
-    bool fail(std::u16string message) {
-        result.errorPosition = command->position;
-        result.message = std::move(message);
-        return false;
+    void prepare();
+    Step stepOf(const Instruction& instruction) const;
+    template <bool bounded> void loop();
+
+    // The handlers' common case is inline: operands that exist and are already known to be
+    // what the command needs. Everything else goes through the checks below, out of line, in
+    // the command's order.
+
+    const Command& commandOf(const Step* ip) const {
+        return commands[static_cast<std::size_t>(ip - code)];
     }
+    // Sets the result: the run stops at the command of `ip` with `message`.
+    void fail(const Step* ip, std::u16string message);
+    // The operand rule's check, then the value test, for one or two operands given with the
+    // arguments they stand for. False when the run stops.
+    bool checked(const Step* ip, const Value& x, std::size_t argument, State required,
+                 std::u16string_view message);
+    bool checked(const Step* ip, const Value& x, std::size_t xArgument, const Value& y,
+                 std::size_t yArgument, State required, std::u16string_view message);
 
-    std::size_t argumentCount() const { return command->arguments.size(); }
-    bool argumentIsIdentifier(std::size_t i) const {
-        return command->arguments[i].type == LexerTokenType::Identifier;
+    // Handlers take the instruction to run and return the one to run next; `end` stops.
+    const Step* jump(const Step* ip) {
+        return ip->jump == Jump::Ready ? code + ip->label : missingLabel(ip);
     }
-    const std::u16string& argumentText(std::size_t i) const { return command->arguments[i].text; }
-    std::int32_t operandCode(std::size_t i) const {
-        return program.operands[instruction->firstOperand + i];
-    }
+    const Step* missingLabel(const Step* ip);
+    const Step* stop(const Step* ip, std::u16string_view message);
 
-    // The operand rule: an Identifier names a variable that must exist; any other token
-    // stands for its own text.
-    const Value* operand(std::size_t i) {
-        std::int32_t code = operandCode(i);
-        if (code < 0) return &program.constants[static_cast<std::size_t>(-1 - code)];
-        const Value* value = slots[static_cast<std::size_t>(code)];
-        if (!value->exists) {
-            fail(joined(messages::VariablePrefix, argumentText(i), messages::NotExist));
-            return nullptr;
-        }
-        return value;
-    }
-
-    // The variable a command assigns: its first argument, an Identifier.
-    Value& target() { return *slots[static_cast<std::size_t>(operandCode(0))]; }
-
-    bool jump() {
-        if (!instruction->labelFound) {
-            std::size_t labelArgument = argumentCount() - 1;
-            return fail(
-                joined(messages::LabelPrefix, argumentText(labelArgument), messages::NotExist));
-        }
-        next = instruction->label;
-        return true;
-    }
-
-    bool runExit();
-    bool runGoto();
-    bool runSet();
-    bool runArithmetic();
-    bool runIntegerDivision();
-    bool runIf();
-    bool runPlugins();
+    const Step* runMalformed(const Step* ip);
+    HOT const Step* runSet(const Step* ip);
+    template <Op op> HOT const Step* runArithmetic(const Step* ip);
+    template <Op op> HOT const Step* runIntegerDivision(const Step* ip);
+    HOT const Step* runIf(const Step* ip);
+    template <Op op> HOT const Step* runCompare(const Step* ip);
+    const Step* runPlugins(const Step* ip);
 };
 
 Error Run::execute() {
-    std::uint32_t pc = 0;
-    const std::size_t count = commands.size();
-    while (pc < count) {
-        next = pc + 1;
-        command = &commands[pc];
-        instruction = &program.code[pc];
-        if (stepsLeft-- == 0) {
-            fail(std::u16string(messages::StepLimitReached));
-            break;
-        }
-        bool goOn = false;
-        switch (instruction->op) {
-        case Op::Exit:
-            goOn = runExit();
-            break;
-        case Op::Goto:
-            goOn = runGoto();
-            break;
-        case Op::Set:
-            goOn = runSet();
-            break;
-        case Op::Add:
-        case Op::Minus:
-        case Op::Mul:
-        case Op::Div:
-            goOn = runArithmetic();
-            break;
-        case Op::Idiv:
-        case Op::Mod:
-            goOn = runIntegerDivision();
-            break;
-        case Op::If:
-            goOn = runIf();
-            break;
-        case Op::Plugin:
-            goOn = runPlugins();
-            break;
-        }
-        if (!goOn) return std::move(result);
-        pc = next;
-    }
+    prepare();
+    if (stepLimit)
+        loop<true>();
+    else
+        loop<false>();
     return std::move(result);
 }
 
-// exit
-bool Run::runExit() {
-    if (argumentCount() != 0) return fail(std::u16string(messages::ExitArguments));
-    next = static_cast<std::uint32_t>(commands.size());
-    return true;
+// Each variable's table entry, found once (entries never move), and each instruction's operands
+// resolved to it or to a constant.
+void Run::prepare() {
+    values.reserve(program.variableNames.size() + program.constants.size());
+    for (const std::u16string& name : program.variableNames)
+        values.push_back(&EnvironmentAccess::slot(environment, name));
+    for (const Value& constant : program.constants)
+        values.push_back(const_cast<Value*>(&constant));
+    steps.reserve(program.code.size());
+    for (const Instruction& instruction : program.code)
+        steps.push_back(stepOf(instruction));
+    code = steps.data();
+    end = code + commands.size();
 }
 
-// goto label
-bool Run::runGoto() {
-    if (argumentCount() != 1 || !instruction->jumpShapeOk)
-        return fail(std::u16string(messages::GotoArguments));
-    return jump();
-}
-
-// set target value
-bool Run::runSet() {
-    if (argumentCount() != 2 || !argumentIsIdentifier(0))
-        return fail(std::u16string(messages::SetArguments));
-    const Value* value = operand(1);
-    if (!value) return false;
-    Value& assigned = target();
-    if (&assigned != value) assigned = *value;
-    assigned.exists = true;
-    return true;
-}
-
-// Integer arithmetic wraps to 32 bits: computed on unsigned values, read back as signed.
-std::int32_t wrapped(std::uint32_t bits) {
-    std::int32_t value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// add target value1 value2    (likewise minus, mul, div)
-bool Run::runArithmetic() {
-    if (argumentCount() != 3 || !argumentIsIdentifier(0))
-        return fail(std::u16string(messages::ArithmeticArguments));
-    const Value* Param1 = operand(1);
-    if (!Param1) return false;
-    const Value* Param2 = operand(2);
-    if (!Param2) return false;
-    const Meaning& a = Param1->meaning();
-    const Meaning& b = Param2->meaning();
-    if (!a.isNumber) return fail(joined(Param1->text(), messages::NotANumber));
-    if (!b.isNumber) return fail(joined(Param2->text(), messages::NotANumber));
-    const Op op = instruction->op;
-    if (op == Op::Div) {
-        if (b.number == 0) return fail(std::u16string(messages::ZeroDivisor));
-        double quotient = a.number / b.number;
-        target().setNumber(quotient);
-    } else if (a.isInteger && b.isInteger) {
-        auto x = static_cast<std::uint32_t>(a.integer);
-        auto y = static_cast<std::uint32_t>(b.integer);
-        std::uint32_t r = op == Op::Add ? x + y : op == Op::Minus ? x - y : x * y;
-        target().setInteger(wrapped(r));
-    } else {
-        double x = a.number, y = b.number;
-        target().setNumber(op == Op::Add ? x + y : op == Op::Minus ? x - y : x * y);
-    }
-    target().exists = true;
-    return true;
-}
-
-// idiv target value1 value2    (likewise mod)
-bool Run::runIntegerDivision() {
-    if (argumentCount() != 3 || !argumentIsIdentifier(0))
-        return fail(std::u16string(messages::ArithmeticArguments));
-    const Value* Param1 = operand(1);
-    if (!Param1) return false;
-    const Value* Param2 = operand(2);
-    if (!Param2) return false;
-    const Meaning& a = Param1->meaning();
-    const Meaning& b = Param2->meaning();
-    if (!a.isInteger) return fail(joined(Param1->text(), messages::NotAnInteger));
-    if (!b.isInteger) return fail(joined(Param2->text(), messages::NotAnInteger));
-    if (b.integer == 0) return fail(std::u16string(messages::ZeroDivisor));
-    // The one quotient that does not fit, -2147483648 / -1, wraps; its remainder is 0.
-    std::int32_t quotient, remainder;
-    if (a.integer == INT32_MIN && b.integer == -1) {
-        quotient = INT32_MIN;
-        remainder = 0;
-    } else {
-        quotient = a.integer / b.integer;
-        remainder = a.integer % b.integer;
-    }
-    target().setInteger(instruction->op == Op::Idiv ? quotient : remainder);
-    target().exists = true;
-    return true;
-}
-
-bool compare(Comparison comparison, double x, double y) {
-    switch (comparison) {
-    case Comparison::Is:
-        return x == y;
-    case Comparison::IsNot:
-        return x != y;
-    case Comparison::GreaterThan:
-        return x > y;
-    case Comparison::LessThen:
-        return x < y;
-    case Comparison::GreaterEqual:
-        return x >= y;
-    case Comparison::LessEqual:
-        return x <= y;
-    case Comparison::None:
+Step Run::stepOf(const Instruction& instruction) const {
+    Step step{
+        instruction.op, instruction.format, instruction.jump, instruction.label(), nullptr, nullptr,
+        nullptr};
+    const std::uint32_t* operand = instruction.operand;
+    switch (instruction.op) {
+    case Op::Set:
+        step.target = values[operand[0]];
+        step.value1 = values[operand[1]];
+        break;
+    case Op::Add:
+    case Op::Minus:
+    case Op::Mul:
+    case Op::Div:
+    case Op::Idiv:
+    case Op::Mod:
+        step.target = values[operand[0]];
+        step.value1 = values[operand[1]];
+        step.value2 = values[operand[2]];
+        break;
+    case Op::If:
+        step.value1 = values[operand[0]];
+        break;
+    case Op::CompareIs:
+    case Op::CompareIsNot:
+    case Op::CompareGreaterThan:
+    case Op::CompareLessThen:
+    case Op::CompareGreaterEqual:
+    case Op::CompareLessEqual:
+    case Op::CompareNone:
+        step.value1 = values[operand[0]];
+        step.value2 = values[operand[1]];
+        break;
+    default:
         break;
     }
+    return step;
+}
+
+// The loop dispatches on each instruction's op. With GCC and clang it is threaded: every
+// handler ends in its own jump to the next instruction's handler, through a table in Op order,
+// which predicts far better than one shared jump. Elsewhere it is a switch in a loop.
+#if defined(__GNUC__)
+#define THREADED_DISPATCH 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic" // labels as values
+#endif
+
+template <bool bounded> void Run::loop() {
+    std::uint64_t stepsLeft = stepLimit;
+    const Step* ip = code;
+#if THREADED_DISPATCH
+    static void* const handlers[] = {&&Exit,
+                                     &&Goto,
+                                     &&Set,
+                                     &&Add,
+                                     &&Minus,
+                                     &&Mul,
+                                     &&Div,
+                                     &&Idiv,
+                                     &&Mod,
+                                     &&If,
+                                     &&CompareIs,
+                                     &&CompareIsNot,
+                                     &&CompareGreaterThan,
+                                     &&CompareLessThen,
+                                     &&CompareGreaterEqual,
+                                     &&CompareLessEqual,
+                                     &&CompareNone,
+                                     &&Plugin,
+                                     &&Malformed,
+                                     &&End};
+    static_assert(std::size(handlers) == static_cast<std::size_t>(Op::End) + 1);
+#define HANDLER(op) op
+#define NEXT                                                                                       \
+    do {                                                                                           \
+        if (bounded && ip != end && stepsLeft-- == 0) goto StepLimit;                              \
+        goto* handlers[static_cast<std::size_t>(ip->op)];                                          \
+    } while (0)
+    NEXT;
+#else
+#define HANDLER(op) case Op::op
+#define NEXT continue
+    for (;;) {
+        if (bounded && ip != end && stepsLeft-- == 0) goto StepLimit;
+        switch (ip->op) {
+#endif
+    HANDLER(Exit) : ip = end;
+    NEXT;
+    HANDLER(Goto) : ip = jump(ip);
+    NEXT;
+    HANDLER(Set) : ip = runSet(ip);
+    NEXT;
+    HANDLER(Add) : ip = runArithmetic<Op::Add>(ip);
+    NEXT;
+    HANDLER(Minus) : ip = runArithmetic<Op::Minus>(ip);
+    NEXT;
+    HANDLER(Mul) : ip = runArithmetic<Op::Mul>(ip);
+    NEXT;
+    HANDLER(Div) : ip = runArithmetic<Op::Div>(ip);
+    NEXT;
+    HANDLER(Idiv) : ip = runIntegerDivision<Op::Idiv>(ip);
+    NEXT;
+    HANDLER(Mod) : ip = runIntegerDivision<Op::Mod>(ip);
+    NEXT;
+    HANDLER(If) : ip = runIf(ip);
+    NEXT;
+    HANDLER(CompareIs) : ip = runCompare<Op::CompareIs>(ip);
+    NEXT;
+    HANDLER(CompareIsNot) : ip = runCompare<Op::CompareIsNot>(ip);
+    NEXT;
+    HANDLER(CompareGreaterThan) : ip = runCompare<Op::CompareGreaterThan>(ip);
+    NEXT;
+    HANDLER(CompareLessThen) : ip = runCompare<Op::CompareLessThen>(ip);
+    NEXT;
+    HANDLER(CompareGreaterEqual) : ip = runCompare<Op::CompareGreaterEqual>(ip);
+    NEXT;
+    HANDLER(CompareLessEqual) : ip = runCompare<Op::CompareLessEqual>(ip);
+    NEXT;
+    HANDLER(CompareNone) : ip = runCompare<Op::CompareNone>(ip);
+    NEXT;
+    HANDLER(Plugin) : ip = runPlugins(ip);
+    NEXT;
+    HANDLER(Malformed) : ip = runMalformed(ip);
+    NEXT;
+    HANDLER(End) : return;
+#if !THREADED_DISPATCH
+}
+}
+#endif
+#undef NEXT
+#undef HANDLER
+StepLimit : stop(ip, messages::StepLimitReached);
+}
+
+#if THREADED_DISPATCH
+#pragma GCC diagnostic pop
+#endif
+
+void Run::fail(const Step* ip, std::u16string message) {
+    result.errorPosition = commandOf(ip).position;
+    result.message = std::move(message);
+}
+
+const Step* Run::stop(const Step* ip, std::u16string_view message) {
+    fail(ip, std::u16string(message));
+    return end;
+}
+
+bool Run::checked(const Step* ip, const Value& x, std::size_t argument, State required,
+                  std::u16string_view message) {
+    if (!x.exists()) {
+        fail(ip, joined(messages::VariablePrefix, commandOf(ip).arguments[argument].text,
+                        messages::NotExist));
+        return false;
+    }
+    if (x.classifiedState() & required) return true;
+    fail(ip, joined(x.text(), message));
     return false;
 }
 
-// if value goto label
-// if value1 opcode value2 goto label
-bool Run::runIf() {
-    const std::size_t count = argumentCount();
-    if (count == 3) {
-        const Value* Param1 = operand(0);
-        if (!Param1) return false;
-        const Meaning& a = Param1->meaning();
-        if (!a.isInteger) return fail(joined(Param1->text(), messages::NotAnInteger));
-        if (!instruction->jumpShapeOk) return fail(std::u16string(messages::IfFormat));
-        return a.integer != 0 ? jump() : true;
+bool Run::checked(const Step* ip, const Value& x, std::size_t xArgument, const Value& y,
+                  std::size_t yArgument, State required, std::u16string_view message) {
+    // Both operands are resolved before either is tested.
+    return checked(ip, x, xArgument, Exists, {}) && checked(ip, y, yArgument, Exists, {}) &&
+           checked(ip, x, xArgument, required, message) &&
+           checked(ip, y, yArgument, required, message);
+}
+
+const Step* Run::missingLabel(const Step* ip) {
+    // The label is the last argument of goto and of both forms of if.
+    const std::vector<LexerToken>& args = commandOf(ip).arguments;
+    fail(ip, joined(messages::LabelPrefix, args.back().text, messages::NotExist));
+    return end;
+}
+
+// A built-in command whose arguments have the wrong count or type.
+const Step* Run::runMalformed(const Step* ip) {
+    static constexpr std::u16string_view Messages[] = {
+        messages::ExitArguments, messages::GotoArguments, messages::SetArguments,
+        messages::ArithmeticArguments, messages::IfFormat};
+    return stop(ip, Messages[static_cast<std::size_t>(ip->format)]);
+}
+
+// set target value
+const Step* Run::runSet(const Step* ip) {
+    const Value& value = *ip->value1;
+    if (!value.exists()) {
+        checked(ip, value, 1, Exists, {});
+        return end;
     }
-    if (count != 5) return fail(std::u16string(messages::IfFormat));
-    const Value* Param1 = operand(0);
-    if (!Param1) return false;
-    const Value* Param2 = operand(2);
-    if (!Param2) return false;
-    const Meaning& a = Param1->meaning();
-    const Meaning& b = Param2->meaning();
-    if (!a.isNumber) return fail(joined(Param1->text(), messages::NotAnInteger));
-    if (!b.isNumber) return fail(joined(Param2->text(), messages::NotAnInteger));
-    if (instruction->comparison == Comparison::None)
-        return fail(std::u16string(messages::IfOperators));
-    if (!compare(instruction->comparison, a.number, b.number)) return true;
-    if (!instruction->jumpShapeOk) return fail(std::u16string(messages::IfFormat));
-    return jump();
+    Value& assigned = *ip->target;
+    if (&assigned != &value) assigned.assign(value);
+    return ip + 1;
+}
+
+// add target value1 value2    (likewise minus, mul, div)
+template <Op op> const Step* Run::runArithmetic(const Step* ip) {
+    const Value& Param1 = *ip->value1;
+    const Value& Param2 = *ip->value2;
+    if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
+        !checked(ip, Param1, 1, Param2, 2, Number, messages::NotANumber))
+        return end;
+    Value& assigned = *ip->target;
+    if constexpr (op == Op::Div) {
+        if (Param2.number() == 0) return stop(ip, messages::ZeroDivisor);
+        assigned.setNumber(Param1.number() / Param2.number());
+    } else {
+        // The states may have been classified by the checks.
+        if (bothHave(Param1.state(), Param2.state(), Integer))
+            assigned.setInteger(computed<op>(Param1.integer(), Param2.integer()));
+        else
+            assigned.setNumber(computed<op>(Param1.number(), Param2.number()));
+    }
+    return ip + 1;
+}
+
+// idiv target value1 value2    (likewise mod)
+template <Op op> const Step* Run::runIntegerDivision(const Step* ip) {
+    const Value& Param1 = *ip->value1;
+    const Value& Param2 = *ip->value2;
+    if (!bothHave(Param1.state(), Param2.state(), Exists | Integer) &&
+        !checked(ip, Param1, 1, Param2, 2, Integer, messages::NotAnInteger))
+        return end;
+    if (Param2.integer() == 0) return stop(ip, messages::ZeroDivisor);
+    ip->target->setInteger(computed<op>(Param1.integer(), Param2.integer()));
+    return ip + 1;
+}
+
+// if value goto label
+const Step* Run::runIf(const Step* ip) {
+    const Value& Param1 = *ip->value1;
+    if (!has(Param1.state(), Exists | Integer) &&
+        !checked(ip, Param1, 0, Integer, messages::NotAnInteger))
+        return end;
+    if (ip->jump == Jump::BadShape) return stop(ip, messages::IfFormat);
+    return Param1.integer() != 0 ? jump(ip) : ip + 1;
+}
+
+// if value1 opcode value2 goto label
+template <Op op> const Step* Run::runCompare(const Step* ip) {
+    const Value& Param1 = *ip->value1;
+    const Value& Param2 = *ip->value2;
+    if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
+        !checked(ip, Param1, 0, Param2, 2, Number, messages::NotAnInteger))
+        return end;
+    if constexpr (op == Op::CompareNone) {
+        return stop(ip, messages::IfOperators);
+    } else {
+        if (!compared<op>(Param1.number(), Param2.number())) return ip + 1;
+        if (ip->jump == Jump::BadShape) return stop(ip, messages::IfFormat);
+        return jump(ip);
+    }
 }
 
 // Any other name: offered to every plug-in in registration order.
-bool Run::runPlugins() {
+const Step* Run::runPlugins(const Step* ip) {
+    const Command& aCommand = commandOf(ip);
     bool handled = false;
     for (Plugin* plugin : plugins) {
-        auto code =
-            static_cast<std::int32_t>(plugin->execute(*command, environment, result.message));
-        if (code == static_cast<std::int32_t>(PluginResult::Handled))
+        auto answer =
+            static_cast<std::int32_t>(plugin->execute(aCommand, environment, result.message));
+        if (answer == static_cast<std::int32_t>(PluginResult::Handled))
             handled = true;
-        else if (code == static_cast<std::int32_t>(PluginResult::Failed)) {
-            result.errorPosition = command->position;
-            return false;
+        else if (answer == static_cast<std::int32_t>(PluginResult::Failed)) {
+            result.errorPosition = aCommand.position;
+            return end;
         }
     }
-    if (!handled)
-        return fail(joined(messages::CommandPrefix, command->name, messages::NotRecognised));
-    return true;
+    if (!handled) {
+        fail(ip, joined(messages::CommandPrefix, aCommand.name, messages::NotRecognised));
+        return end;
+    }
+    return ip + 1;
 }
 
 } // namespace

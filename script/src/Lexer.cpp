@@ -4,6 +4,8 @@
 
 #include "LexerDetail.h"
 
+#include <iterator>
+
 #include "script/Messages.h"
 
 namespace script::detail {
@@ -83,13 +85,12 @@ static std::size_t scanColon(const char16_t*& cursor) {
     return static_cast<std::size_t>(acceptChar(cursor, u':'));
 }
 
-static LexerToken makeToken(const char16_t* cursor, LexerTokenType type, std::size_t length,
-                            std::size_t skip, std::size_t trim) {
-    LexerToken Token;
+// Fills `Token` with the match that ends at `cursor`.
+static void makeToken(LexerToken& Token, const char16_t* cursor, LexerTokenType type,
+                      std::size_t length, std::size_t skip, std::size_t trim) {
     Token.type = type;
     Token.position = cursor - length;
     Token.text.assign(Token.position + skip, length - skip - trim);
-    return Token;
 }
 
 } // namespace script::detail
@@ -112,6 +113,17 @@ constexpr Scanner Scanners[] = {
     {scanInteger, LexerTokenType::Integer, 0, 0},
     {scanColon, LexerTokenType::Colon, 0, 0},
 };
+constexpr std::size_t ScannerCount = std::size(Scanners);
+
+// The first scanner that can match at `c`: each scanner needs a first character of its own
+// kind, so those before it would fail. A digit starts both number scanners.
+std::size_t firstScannerFor(char16_t c) {
+    if (isIdentifierStart(c)) return 0;
+    if (c == u'"') return 1;
+    if (isDigit(c)) return 2;
+    if (c == u':') return 4;
+    return ScannerCount;
+}
 } // namespace
 
 Error tokenize(const char16_t*& cursor, std::vector<LexerToken>& tokens, bool singleLine) {
@@ -120,9 +132,10 @@ Error tokenize(const char16_t*& cursor, std::vector<LexerToken>& tokens, bool si
     for (;;) {
         countWhile(cursor, isBlank);
         bool matched = false;
-        for (const Scanner& s : Scanners) {
+        for (std::size_t i = firstScannerFor(*cursor); i < ScannerCount; ++i) {
+            const Scanner& s = Scanners[i];
             if (std::size_t length = s.scan(cursor)) {
-                tokens.push_back(makeToken(cursor, s.type, length, s.skip, s.trim));
+                makeToken(tokens.emplace_back(), cursor, s.type, length, s.skip, s.trim);
                 matched = true;
                 break;
             }

@@ -4,61 +4,99 @@
 // when something asks for it; the text is then exactly the one the conversions give.
 #pragma once
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 namespace script::detail {
 
-// What a text means to the four tests and parses of the value conversions.
-struct Meaning {
-    bool isInteger = false;
-    bool isNumber = false;
-    std::int32_t integer = 0; // toInteger, when isInteger
-    double number = 0;        // toNumber, when isNumber
-};
-
-Meaning classifyText(const std::u16string& text);
-Meaning meaningOfInteger(std::int32_t value); // the meaning of integerToText(value)
-Meaning meaningOfNumber(double value);        // the meaning of numberToText(value)
+// The state bits of a Value. Wider than a byte, so that a store of them is not taken to touch
+// memory of every other type.
+using State = std::uint32_t;
 
 class Value {
 public:
+    // State bits. The interpreter's fast paths test the bits of two operands at once.
+    static constexpr State Exists = 1;       // set at least once (a constant always is)
+    static constexpr State Integer = 2;      // isInteger holds; integer() is toInteger
+    static constexpr State Number = 4;       // isNumber holds; number() is toNumber
+    static constexpr State Unclassified = 8; // Integer and Number not yet read from the text
+    static constexpr State FromInteger = 16; // the text is integerToText(integer()), unwritten
+    static constexpr State FromNumber = 32;  // the text is numberToText(number()), unwritten
+
     Value() = default;
     explicit Value(std::u16string text) : textValue(std::move(text)) {}
 
+    bool exists() const { return bits & Exists; }
+    void markExists() { bits |= Exists; }
+    // The state bits, the classification worked out first when asked for.
+    State state() const { return bits; }
+    State classifiedState() const {
+        if (bits & Unclassified) classify();
+        return bits;
+    }
+    // Both require classifiedState() to have been asked for.
+    std::int32_t integer() const { return integerValue; }
+    double number() const { return numberValue; }
+
+    const std::u16string& text() const {
+        if (bits & (FromInteger | FromNumber)) writeText();
+        return textValue;
+    }
+
     void setText(const std::u16string& text) {
         textValue = text;
-        origin = Origin::Text;
-        classified = false;
+        bits = Exists | Unclassified;
     }
     void setInteger(std::int32_t value) {
-        cached = meaningOfInteger(value);
-        origin = Origin::Integer;
-        classified = true;
+        integerValue = value;
+        numberValue = value;
+        bits = Exists | Integer | Number | FromInteger;
     }
+    // numberToText writes a point or an exponent for every finite value except magnitudes from
+    // 1e17 up to, not including, 1e18; those texts are integers whose value saturates. The
+    // texts of infinity and NaN are neither integers nor numbers. Every finite text reads back
+    // exactly, so the number stays as it is.
     void setNumber(double value) {
-        cached = meaningOfNumber(value);
-        origin = Origin::Number;
-        classified = true;
-    }
-
-    const std::u16string& text() const;
-    const Meaning& meaning() const {
-        if (!classified) {
-            cached = classifyText(textValue);
-            classified = true;
+        numberValue = value;
+        const double magnitude = std::fabs(value);
+        if (magnitude < 1e17) { // the common case; false for NaN
+            bits = Exists | Number | FromNumber;
+            return;
         }
-        return cached;
+        State state = Exists | FromNumber;
+        if (magnitude <= 1.7976931348623157e308) state |= Number; // false for infinity and NaN
+        if (magnitude < 1e18) {
+            state |= Integer;
+            integerValue = value < 0 ? INT32_MIN : INT32_MAX;
+        }
+        bits = state;
     }
-
-    bool exists = false; // a table entry may be reserved for a name that was never set
+    // Takes over another value as it stands, its text only if that is written.
+    void assign(const Value& other) {
+        bits = other.bits | Exists;
+        integerValue = other.integerValue;
+        numberValue = other.numberValue;
+        if (!(other.bits & (FromInteger | FromNumber))) textValue = other.textValue;
+    }
 
 private:
-    enum class Origin : std::uint8_t { Text, Integer, Number };
+    mutable State bits = Unclassified;
+    mutable std::int32_t integerValue = 0;
+    mutable double numberValue = 0;
     mutable std::u16string textValue;
-    mutable Meaning cached;
-    mutable Origin origin = Origin::Text; // Text: textValue is current
-    mutable bool classified = false;
+
+    void classify() const;
+    void writeText() const;
 };
+
+// True when every bit of `required` is set in the state, or in both states.
+inline bool has(State state, State required) {
+    return (state & required) == required;
+}
+inline bool bothHave(State a, State b, State required) {
+    return (a & b & required) == required;
+}
 
 } // namespace script::detail

@@ -1,0 +1,66 @@
+// Differential runs: one script through the engine and through the reference interpreter, each
+// with its own plug-ins fed the same input, and a description of the first thing that differs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ReferenceInterpreter.h"
+#include "script/Plugin.h"
+
+namespace reference {
+
+// write, writeln and read over memory, with the console's word rules and messages.
+class TestConsole : public script::Plugin {
+public:
+    explicit TestConsole(std::u16string input) : input(std::move(input)) {}
+
+    std::u16string output;
+
+    script::PluginResult execute(const script::Command& command, script::Environment& environment,
+                                 std::u16string& message) override;
+
+private:
+    std::u16string input;
+    std::size_t taken = 0;
+    bool ended = false; // once the input has run out, every later word is empty
+
+    std::u16string readWord();
+};
+
+// Plug-in paths the console does not take, each under its own command name:
+//   note item...  Handled, leaving text in the message buffer without failing
+//   fail item...  Failed, with a message naming the item count
+//   odd           answers 7, which counts as not handled
+//   tally name... appends "1" to each named variable (creating it), for later arithmetic; a
+//                 value that has reached 12 characters starts again at "1"
+//   writeln       with no arguments: Failed after the console has already handled it
+// Every command it is offered is appended to `log`.
+class TestProbe : public script::Plugin {
+public:
+    std::u16string log;
+
+    script::PluginResult execute(const script::Command& command, script::Environment& environment,
+                                 std::u16string& message) override;
+};
+
+struct Case {
+    std::u16string text;
+    std::u16string input;              // what read takes its words from
+    Variables initial;                 // set before the first run
+    std::vector<std::u16string> names; // every variable name the script may set
+    std::uint64_t stepLimit = 1000;    // both runs are bounded
+    int runs = 1;                      // runs of the one compiled script, sharing variables
+};
+
+// Empty when the engine and the reference agree on the compile result, and on each run's
+// outcome (error offset and message), output, plug-in log and variables; otherwise a
+// description of the first difference, with the script.
+std::string compare(const Case& aCase);
+
+// UTF-8 of a text, for reports.
+std::string utf8(const std::u16string& text);
+
+} // namespace reference
