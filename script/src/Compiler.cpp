@@ -75,6 +75,7 @@ Script& Script::operator=(Script&&) noexcept = default;
 
 Error Script::compile(const std::u16string& text) {
     Error aError;
+    source = text;
     commands.clear();
     labels.clear();
     program.reset();

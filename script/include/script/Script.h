@@ -52,6 +52,7 @@ private:
     std::vector<Plugin*> plugins;
     std::vector<Command> commands;
     std::map<std::u16string, std::uint32_t> labels;
+    std::u16string source;
     std::unique_ptr<detail::Program> program;
     std::uint64_t stepLimit = 0;
 };
