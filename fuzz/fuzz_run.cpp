@@ -4,16 +4,17 @@
 // that character, a byte from 0x81 with the byte after it stands for a Chinese character (or
 // for the ideographic space, as A1 A1 does), a zero byte ends the text.
 //
-// Each run is held against ReferenceRun, twice: on fresh variables, and then again on the
-// variables the first run left, so that a run's state from before matters too.
+// A run error must stand at a command. The whole outcome is then held against the reference
+// interpreter, twice: on fresh variables, and again on the variables the first run left.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "MemoryConsole.h"
-#include "ReferenceRun.h"
+#include "Differential.h"
 #include "script/Script.h"
 
 namespace {
@@ -42,27 +43,13 @@ std::u16string decode(const std::uint8_t* p, const std::uint8_t* end) {
     return text;
 }
 
-struct Outcome {
-    script::Error error;
-    std::u16string output;
-    std::size_t inputTaken;
-};
-
-bool operator==(const Outcome& a, const Outcome& b) {
-    return a.error.errorPosition == b.error.errorPosition && a.error.message == b.error.message &&
-           a.output == b.output && a.inputTaken == b.inputTaken;
-}
-
-// Every name the script could have set, and what both tables hold for it.
-void requireSameVariables(const script::Script& aScript, const script::Environment& a,
-                          const script::Environment& b) {
-    for (const script::Command& aCommand : aScript.getCommands()) {
-        for (const script::LexerToken& Token : aCommand.arguments) {
-            if (Token.type != script::LexerTokenType::Identifier) continue;
-            require(a.contains(Token.text) == b.contains(Token.text));
-            require(a.get(Token.text) == b.get(Token.text));
-        }
-    }
+// Every identifier of the text: the names the script may set.
+std::vector<std::u16string> identifiers(const script::Script& aScript) {
+    std::vector<std::u16string> names;
+    for (const script::Command& aCommand : aScript.getCommands())
+        for (const script::LexerToken& Token : aCommand.arguments)
+            if (Token.type == script::LexerTokenType::Identifier) names.push_back(Token.text);
+    return names;
 }
 
 } // namespace
@@ -71,43 +58,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     const std::size_t scriptSize = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);
     const std::uint8_t* const scriptBytes = data + 2;
-    const std::u16string Code = decode(scriptBytes, scriptBytes + scriptSize);
-    const std::u16string Input = decode(scriptBytes + scriptSize, data + size);
+    reference::Case aCase;
+    aCase.text = decode(scriptBytes, scriptBytes + scriptSize);
+    aCase.input = decode(scriptBytes + scriptSize, data + size);
 
     script::Script aScript;
     aScript.setStepLimit(StepLimit);
-    const script::Error compiled = aScript.compile(Code);
+    const script::Error compiled = aScript.compile(aCase.text);
     if (compiled.errorPosition) {
-        require(compiled.errorPosition >= Code.c_str() &&
-                compiled.errorPosition <= Code.c_str() + Code.size());
+        require(compiled.errorPosition >= aCase.text.c_str() &&
+                compiled.errorPosition <= aCase.text.c_str() + aCase.text.size());
         return 0;
     }
+    reference::TestConsole console(aCase.input);
+    aScript.addPlugin(&console);
+    script::Environment aEnvironment;
+    const script::Error aError = aScript.run(aEnvironment);
+    if (aError.errorPosition) {
+        bool atACommand = false;
+        for (const script::Command& aCommand : aScript.getCommands())
+            atACommand = atACommand || aCommand.position == aError.errorPosition;
+        require(atACommand);
+    }
 
-    script::Environment engineVariables, referenceVariables;
-    MemoryConsole engineConsole, referenceConsole;
-    aScript.addPlugin(&engineConsole);
-    const std::vector<script::Plugin*> plugins{&referenceConsole};
-    for (int round = 0; round < 2; ++round) {
-        engineConsole = MemoryConsole(Input);
-        referenceConsole = MemoryConsole(Input);
-        const script::Error engineError = aScript.run(engineVariables);
-        const Outcome engine{engineError, engineConsole.output, engineConsole.inputTaken};
-
-        const script::Error referenceError =
-            ReferenceRun(aScript.getCommands(), aScript.getLabels(), plugins, referenceVariables,
-                         StepLimit)
-                .run();
-        const Outcome reference{referenceError, referenceConsole.output,
-                                referenceConsole.inputTaken};
-
-        if (engine.error.errorPosition) {
-            bool atACommand = false;
-            for (const script::Command& aCommand : aScript.getCommands())
-                atACommand = atACommand || aCommand.position == engine.error.errorPosition;
-            require(atACommand);
-        }
-        require(engine == reference);
-        requireSameVariables(aScript, engineVariables, referenceVariables);
+    aCase.names = identifiers(aScript);
+    aCase.stepLimit = StepLimit;
+    aCase.runs = 2;
+    const std::string report = reference::compare(aCase);
+    if (!report.empty()) {
+        std::fprintf(stderr, "%s\n", report.c_str());
+        std::abort();
     }
     return 0;
 }

@@ -29,10 +29,16 @@ std::uint64_t bitsOf(double x) {
     return bits;
 }
 
-bool sameMeaning(const detail::Meaning& a, const detail::Meaning& b) {
-    return a.isInteger == b.isInteger && a.isNumber == b.isNumber &&
-           (!a.isInteger || a.integer == b.integer) &&
-           (!a.isNumber || bitsOf(a.number) == bitsOf(b.number));
+// What the interpreter keeps about a computed value equals what the conversions read from the
+// text that value is written as.
+bool sameMeaning(const detail::Value& computed, const std::u16string& text) {
+    using detail::Value;
+    const Value read(text);
+    const detail::State a = computed.classifiedState(), b = read.classifiedState();
+    const detail::State kinds = Value::Integer | Value::Number;
+    return (a & kinds) == (b & kinds) && computed.text() == text &&
+           (!(a & Value::Integer) || computed.integer() == read.integer()) &&
+           (!(a & Value::Number) || bitsOf(computed.number()) == bitsOf(read.number()));
 }
 
 // The value strtod gives the accepted prefix of a number text (its white space skipped, the
@@ -88,14 +94,18 @@ void checkDouble(double x) {
         require(!isNumber(text) && !isInteger(text));
         require(text.find(u"1.#") != std::u16string::npos);
     }
-    require(sameMeaning(detail::meaningOfNumber(x), detail::classifyText(text)));
+    detail::Value computed;
+    computed.setNumber(x);
+    require(sameMeaning(computed, text));
 }
 
 void checkInteger(std::int32_t i) {
     const std::u16string text = integerToText(i);
     require(isInteger(text) && toInteger(text) == i);
     require(isNumber(text) && toNumber(text) == i);
-    require(sameMeaning(detail::meaningOfInteger(i), detail::classifyText(text)));
+    detail::Value computed;
+    computed.setInteger(i);
+    require(sameMeaning(computed, text));
 }
 
 } // namespace

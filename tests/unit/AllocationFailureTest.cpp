@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "MemoryConsole.h"
+#include "Differential.h"
 #include "script/Script.h"
 
 namespace {
@@ -103,7 +103,8 @@ struct Outcome {
     }
 };
 
-Outcome compileAndRun(Script& aScript, MemoryConsole& console, const std::u16string& text) {
+Outcome compileAndRun(Script& aScript, reference::TestConsole& console,
+                      const std::u16string& text) {
     Outcome outcome;
     script::Error aError = aScript.compile(text);
     Environment aEnvironment;
@@ -172,7 +173,7 @@ TEST(AllocationFailure, EveryAllocationMayFail) {
         Outcome normal;
         {
             Script aScript;
-            MemoryConsole console(c.input);
+            reference::TestConsole console(c.input);
             aScript.addPlugin(&console);
             normal = compileAndRun(aScript, console, c.text);
         }
@@ -187,7 +188,7 @@ TEST(AllocationFailure, EveryAllocationMayFail) {
                 {
                     Outcome outcome, afterwards;
                     Script aScript;
-                    MemoryConsole console(c.input);
+                    reference::TestConsole console(c.input);
                     aScript.addPlugin(&console);
                     counter.arm(n, persistent);
                     try {
@@ -197,7 +198,7 @@ TEST(AllocationFailure, EveryAllocationMayFail) {
                     }
                     hit = counter.failureHit();
                     counter.disarm();
-                    console = MemoryConsole(c.input);
+                    console = reference::TestConsole(c.input);
                     afterwards = compileAndRun(aScript, console, c.text);
                     sameOutcome = outcome == normal;
                     sameAfterwards = afterwards == normal;
