@@ -8,7 +8,7 @@ if [ $# -gt 0 ]; then
     options=(--no-install-recommends)
 else
     packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3
-              pkg-config dpkg-dev file lua5.4 tcl8.6 hyperfine)
+              pkg-config dpkg-dev file time lua5.4 tcl8.6 hyperfine)
     options=()
 fi
 

@@ -1,4 +1,5 @@
-# output: a million short lines, each written out at once (the script's writeln flushes).
+# output: a million short lines, written with Python's default buffering (the peer to beat);
+# the C++ peer writes the same lines with a flush per line, as the script's writeln does.
 import sys
 
 
@@ -8,7 +9,6 @@ def main():
     while i < 1000000:
         i += 1
         out.write("line %d\n" % i)
-        out.flush()
 
 
 main()
