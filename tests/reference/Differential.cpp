@@ -15,63 +15,6 @@ using script::LexerToken;
 using script::LexerTokenType;
 using script::PluginResult;
 
-namespace {
-
-bool isWordSpace(char16_t c) {
-    if (c == u' ' || (c >= u'\t' && c <= u'\r')) return true;
-    return c == 0x1680 || (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
-}
-
-PluginResult writeItems(const Command& command, Environment& environment, std::u16string& message,
-                        std::u16string& output) {
-    for (const LexerToken& Token : command.arguments) {
-        if (Token.type != LexerTokenType::Identifier) {
-            output += Token.text;
-        } else if (environment.contains(Token.text)) {
-            output += environment.get(Token.text);
-        } else {
-            message.assign(script::messages::VariablePrefix)
-                .append(Token.text)
-                .append(script::messages::NotExist);
-            return PluginResult::Failed;
-        }
-    }
-    return PluginResult::Handled;
-}
-
-} // namespace
-
-std::u16string TestConsole::readWord() {
-    std::u16string word;
-    if (ended) return word;
-    while (taken < input.size() && isWordSpace(input[taken]))
-        ++taken;
-    while (taken < input.size() && !isWordSpace(input[taken]))
-        word += input[taken++];
-    ended = taken == input.size();
-    return word;
-}
-
-PluginResult TestConsole::execute(const Command& command, Environment& environment,
-                                  std::u16string& message) {
-    if (command.name == u"write") return writeItems(command, environment, message, output);
-    if (command.name == u"writeln") {
-        PluginResult result = writeItems(command, environment, message, output);
-        if (result == PluginResult::Handled) output += u'\n';
-        return result;
-    }
-    if (command.name != u"read") return PluginResult::NotHandled;
-    for (const LexerToken& Token : command.arguments) {
-        if (Token.type != LexerTokenType::Identifier) {
-            message.assign(Token.text).append(script::messages::NotAVariable);
-            return PluginResult::Failed;
-        }
-        environment.set(Token.text, readWord());
-    }
-    return PluginResult::Handled;
-}
-
 PluginResult TestProbe::execute(const Command& command, Environment& environment,
                                 std::u16string& message) {
     log.append(command.name).append(u";");

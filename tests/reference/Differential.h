@@ -8,26 +8,32 @@
 #include <vector>
 
 #include "ReferenceInterpreter.h"
+#include "console/ConsoleCommands.h"
 #include "script/Plugin.h"
 
 namespace reference {
 
-// write, writeln and read over memory, with the console's word rules and messages.
-class TestConsole : public script::Plugin {
+// The console commands over memory: writes go to `output`, read takes its words from the input.
+class TestConsole : public script::Plugin, private console::Streams {
 public:
     explicit TestConsole(std::u16string input) : input(std::move(input)) {}
 
     std::u16string output;
 
     script::PluginResult execute(const script::Command& command, script::Environment& environment,
-                                 std::u16string& message) override;
+                                 std::u16string& message) override {
+        return console::runConsoleCommand(command, environment, message, *this);
+    }
 
 private:
     std::u16string input;
     std::size_t taken = 0;
-    bool ended = false; // once the input has run out, every later word is empty
 
-    std::u16string readWord();
+    void write(std::u16string_view text) override { output.append(text); }
+    void flush() override {}
+    std::int32_t peek() override { return taken < input.size() ? input[taken] : -1; }
+    void take() override { ++taken; }
+    bool outputFailed() override { return false; }
 };
 
 // Plug-in paths the console does not take, each under its own command name:

@@ -1,0 +1,104 @@
+// The console commands write, writeln and read, with their word rules and messages, over the
+// streams they are given.
+
+#include "console/ConsoleCommands.h"
+
+#include "script/Messages.h"
+
+using script::Command;
+using script::Environment;
+using script::LexerToken;
+using script::LexerTokenType;
+using script::PluginResult;
+
+namespace console {
+namespace {
+
+// The white space that separates the words `read` takes: the ASCII controls and space, and the
+// Unicode spaces (the ideographic space of Chinese input among them).
+bool isWordSpace(std::int32_t c) {
+    if (c == u' ' || (c >= u'\t' && c <= u'\r')) return true;
+    return c == 0x1680 || (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
+}
+
+// One word of input; empty at the end of input, which stays ended.
+std::u16string readWord(Streams& streams) {
+    std::u16string word;
+    std::int32_t c = streams.peek();
+    while (c >= 0 && isWordSpace(c)) {
+        streams.take();
+        c = streams.peek();
+    }
+    while (c >= 0 && !isWordSpace(c)) {
+        word.push_back(static_cast<char16_t>(c));
+        streams.take();
+        c = streams.peek();
+    }
+    return word;
+}
+
+// write item...
+PluginResult write(const Command& command, Environment& environment, std::u16string& message,
+                   Streams& streams) {
+    for (const LexerToken& Token : command.arguments) {
+        if (Token.type != LexerTokenType::Identifier) {
+            streams.write(Token.text);
+        } else if (environment.contains(Token.text)) {
+            streams.write(environment.get(Token.text));
+        } else {
+            message.assign(script::messages::VariablePrefix)
+                .append(Token.text)
+                .append(script::messages::NotExist);
+            return PluginResult::Failed;
+        }
+    }
+    return PluginResult::Handled;
+}
+
+// writeln item...
+PluginResult writeln(const Command& command, Environment& environment, std::u16string& message,
+                     Streams& streams) {
+    PluginResult result = write(command, environment, message, streams);
+    if (result == PluginResult::Handled) {
+        streams.write(u"\n");
+        streams.flush();
+    }
+    return result;
+}
+
+// read name...
+PluginResult read(const Command& command, Environment& environment, std::u16string& message,
+                  Streams& streams) {
+    for (const LexerToken& Token : command.arguments) {
+        if (Token.type != LexerTokenType::Identifier) {
+            message.assign(Token.text).append(script::messages::NotAVariable);
+            return PluginResult::Failed;
+        }
+        environment.set(Token.text, readWord(streams));
+    }
+    return PluginResult::Handled;
+}
+
+// Output that can no longer be written stops the run: a script has no use in going on.
+PluginResult checkedOutput(PluginResult result, std::u16string& message, Streams& streams) {
+    if (result == PluginResult::Handled && streams.outputFailed()) {
+        message.assign(script::messages::HostCannotWrite);
+        return PluginResult::Failed;
+    }
+    return result;
+}
+
+} // namespace
+
+PluginResult runConsoleCommand(const Command& command, Environment& environment,
+                               std::u16string& message, Streams& streams) {
+    if (command.name == u"write")
+        return checkedOutput(write(command, environment, message, streams), message, streams);
+    if (command.name == u"writeln")
+        return checkedOutput(writeln(command, environment, message, streams), message, streams);
+    if (command.name == u"read") return read(command, environment, message, streams);
+    return PluginResult::NotHandled;
+}
+
+} // namespace console

@@ -1,0 +1,32 @@
+// The console commands over any pair of streams: ConsolePlugin runs them on the process's
+// console, tests and fuzzers on memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "script/Plugin.h"
+
+namespace console {
+
+class Streams {
+public:
+    virtual void write(std::u16string_view text) = 0;
+    virtual void flush() = 0;
+    // The next input character without taking it, or -1 at the end of input (which stays).
+    virtual std::int32_t peek() = 0;
+    virtual void take() = 0;
+    // True once output can no longer be written.
+    virtual bool outputFailed() = 0;
+
+protected:
+    ~Streams() = default;
+};
+
+// Carries out write, writeln or read on `streams`; NotHandled for any other command.
+script::PluginResult runConsoleCommand(const script::Command& command,
+                                       script::Environment& environment, std::u16string& message,
+                                       Streams& streams);
+
+} // namespace console
