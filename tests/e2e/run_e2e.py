@@ -340,8 +340,8 @@ def run_case(case, target, keep=False):
             with open(script_path, "wb") as f:
                 f.write(case.script)
 
-        try:
-            done = subprocess.run(
+        def start():
+            return subprocess.run(
                 args,
                 executable=executable,
                 cwd=tmp,
@@ -351,6 +351,18 @@ def run_case(case, target, keep=False):
                 timeout=TIMEOUT_SECONDS,
                 start_new_session=True,
             )
+
+        try:
+            done = start()
+            # Under a runner (Wine), a start that fails before the program runs ends with a
+            # non-zero code and nothing on either stream, which the program itself never does
+            # (every failure of its own says so on standard error). Such a start is tried once
+            # more, and said so.
+            if (target.runner and done.returncode not in (0, case.exit)
+                    and not done.stdout and not done.stderr):
+                print(f"note: {case.path}: the runner gave exit {done.returncode} with no output;"
+                      " started again", file=sys.stderr)
+                done = start()
         except subprocess.TimeoutExpired:
             return [f"timed out after {TIMEOUT_SECONDS} s"]
 
