@@ -6,8 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,10 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     aCase.initial = {{u"n", u"5"}, {u"b", u" 2"}};
     aCase.stepLimit = 2000;
     aCase.runs = 2;
-    const std::string report = reference::compare(aCase);
-    if (!report.empty()) {
-        std::fprintf(stderr, "%s\n", report.c_str());
-        std::abort();
-    }
+    reference::requireSame(aCase);
     return 0;
 }

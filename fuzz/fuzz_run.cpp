@@ -9,8 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,10 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     aCase.names = identifiers(aScript);
     aCase.stepLimit = StepLimit;
     aCase.runs = 2;
-    const std::string report = reference::compare(aCase);
-    if (!report.empty()) {
-        std::fprintf(stderr, "%s\n", report.c_str());
-        std::abort();
-    }
+    reference::requireSame(aCase);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "Differential.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "script/Messages.h"
@@ -149,6 +151,13 @@ std::string compare(const Case& aCase) {
         check.compareVariables(what, aEnvironment, variables);
     }
     return check.report;
+}
+
+void requireSame(const Case& aCase) {
+    const std::string report = compare(aCase);
+    if (report.empty()) return;
+    std::fprintf(stderr, "%s\n", report.c_str());
+    std::abort();
 }
 
 } // namespace reference

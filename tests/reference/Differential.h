@@ -66,6 +66,9 @@ struct Case {
 // description of the first difference, with the script.
 std::string compare(const Case& aCase);
 
+// For fuzzers: prints the difference that compare finds, if any, and aborts.
+void requireSame(const Case& aCase);
+
 // UTF-8 of a text, for reports.
 std::string utf8(const std::u16string& text);
 
