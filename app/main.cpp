@@ -5,12 +5,13 @@
 #include <new>
 #include <string>
 
+#include "HostMessages.h"
+#include "console/ConsoleMessages.h"
 #include "console/ConsolePlugin.h"
 #include "platform/Platform.h"
-#include "script/Messages.h"
 #include "script/Script.h"
 
-namespace messages = script::messages;
+namespace messages = host::messages;
 
 namespace {
 
@@ -38,7 +39,7 @@ void printReport(const script::Error& aError, const std::u16string& Code) {
 int hostFailure(std::u16string_view what, const std::u16string& path,
                 const std::u16string& detail = {}) {
     std::u16string line(what);
-    line.append(path).append(detail).append(messages::End);
+    line.append(path).append(detail).append(messages::FullStop);
     platform::flushOut();
     platform::writeErrLine(line);
     platform::waitKey();
@@ -61,17 +62,17 @@ int loadScript(const platform::ScriptPath& path, std::u16string& Code) {
     case platform::ReadStatus::Ok:
         break;
     case platform::ReadStatus::CannotOpen:
-        return hostFailure(messages::HostCannotOpen, path.display);
+        return hostFailure(messages::CannotOpen, path.display);
     case platform::ReadStatus::CannotRead:
-        return hostFailure(messages::HostCannotRead, path.display);
+        return hostFailure(messages::CannotRead, path.display);
     case platform::ReadStatus::TooLarge:
-        return hostFailure(messages::HostTooLarge, path.display);
+        return hostFailure(messages::TooLarge, path.display);
     }
     std::size_t badOffset = 0;
     if (!platform::decodeCp936(bytes, Code, badOffset)) {
-        std::u16string at(messages::HostAtOffset);
+        std::u16string at(messages::AtOffset);
         at += asciiDigits(badOffset);
-        return hostFailure(messages::HostBadBytes, path.display, at);
+        return hostFailure(messages::BadBytes, path.display, at);
     }
     return 0;
 }
@@ -79,7 +80,7 @@ int loadScript(const platform::ScriptPath& path, std::u16string& Code) {
 int run(const platform::NativeChar* arg0) {
     platform::ScriptPath path;
     if (!platform::deriveScriptPath(arg0, path))
-        return hostFailure(messages::HostNameTooShort, path.display);
+        return hostFailure(messages::NameTooShort, path.display);
 
     std::u16string Code;
     if (int failed = loadScript(path, Code)) return failed;
@@ -96,7 +97,7 @@ int run(const platform::NativeChar* arg0) {
         if (aError.errorPosition && !platform::outputFailed()) printReport(aError, Code);
     }
     if (!platform::flushOut()) {
-        platform::writeErrLine(messages::HostCannotWrite);
+        platform::writeErrLine(console::messages::CannotWrite);
         platform::waitKey();
         return 1;
     }
@@ -111,7 +112,7 @@ int guarded(const platform::NativeChar* arg0) {
         // Unwinding has released the script and its variables; should even this line not
         // find memory, the exit code still tells.
         try {
-            platform::writeErrLine(messages::HostOutOfMemory);
+            platform::writeErrLine(messages::OutOfMemory);
             platform::waitKey();
         } catch (const std::bad_alloc&) {
         }

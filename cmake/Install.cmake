@@ -23,6 +23,7 @@ install(FILES
         script/include/script/Script.h script/include/script/Values.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/script)
 install(FILES console/include/console/ConsolePlugin.h console/include/console/ConsoleCommands.h
+              console/include/console/ConsoleMessages.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/console)
 
 set(configDir ${CMAKE_INSTALL_LIBDIR}/cmake/linescript)

@@ -3,6 +3,7 @@
 
 #include "console/ConsoleCommands.h"
 
+#include "console/ConsoleMessages.h"
 #include "script/Messages.h"
 
 using script::Command;
@@ -72,7 +73,7 @@ PluginResult read(const Command& command, Environment& environment, std::u16stri
                   Streams& streams) {
     for (const LexerToken& Token : command.arguments) {
         if (Token.type != LexerTokenType::Identifier) {
-            message.assign(Token.text).append(script::messages::NotAVariable);
+            message.assign(Token.text).append(messages::NotAVariable);
             return PluginResult::Failed;
         }
         environment.set(Token.text, readWord(streams));
@@ -83,7 +84,7 @@ PluginResult read(const Command& command, Environment& environment, std::u16stri
 // Output that can no longer be written stops the run: a script has no use in going on.
 PluginResult checkedOutput(PluginResult result, std::u16string& message, Streams& streams) {
     if (result == PluginResult::Handled && streams.outputFailed()) {
-        message.assign(script::messages::HostCannotWrite);
+        message.assign(messages::CannotWrite);
         return PluginResult::Failed;
     }
     return result;

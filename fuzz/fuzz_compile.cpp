@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A lexer error names the one character it stands on.
     if (aError.errorPosition && aError.message.rfind(script::messages::UnknownCharacter, 0) == 0) {
         std::u16string expected(script::messages::UnknownCharacter);
-        expected.append(1, *aError.errorPosition).append(script::messages::End);
+        expected.append(1, *aError.errorPosition).append(script::messages::FullStop);
         require(aError.message == expected);
     }
 

@@ -147,7 +147,7 @@ Error tokenize(const char16_t*& cursor, std::vector<LexerToken>& tokens, bool si
         }
         if (*cursor == 0) return aError;
         aError.errorPosition = cursor;
-        aError.message.append(messages::UnknownCharacter).append(1, *cursor).append(messages::End);
+        aError.message.append(messages::UnknownCharacter).append(1, *cursor).append(messages::FullStop);
         return aError;
     }
 }

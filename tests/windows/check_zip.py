@@ -5,7 +5,7 @@ byte order mark, CR LF line ends, Chinese and English). Then unpacks it and runs
 there under Wine, answering its three questions.
 
 usage: check_zip.py --zip ZIP --exe linescript.exe --examples examples/ [--wine WINE]
-WINEPREFIX and WINEDEBUG come from the environment (scripts/test-windows.sh sets them)."""
+WINEPREFIX and WINEDEBUG come from the environment (tools/test-windows.sh sets them)."""
 
 import argparse
 import os

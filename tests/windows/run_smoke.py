@@ -3,7 +3,7 @@
 its script and echoes the words of standard input, looking at the exact bytes it writes.
 
 usage: run_smoke.py --exe build/windows/tests/windows/platform_smoke.exe [--wine WINE]
-WINEPREFIX and WINEDEBUG come from the environment (scripts/test-windows.sh sets them)."""
+WINEPREFIX and WINEDEBUG come from the environment (tools/test-windows.sh sets them)."""
 
 import argparse
 import os

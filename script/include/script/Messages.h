@@ -1,4 +1,5 @@
-// Every message text of the system, defined once. A message is built by joining, with
+// Every message text of the engine, defined once (the console's and the program's own are in
+// console/ConsoleMessages.h and app/HostMessages.h). A message is built by joining, with
 // nothing between them, the pieces listed in its comment: a fixed text and a name or value
 // taken from the script. Fixed texts end with the ideographic full stop.
 #pragma once
@@ -8,8 +9,8 @@
 namespace script::messages {
 
 // Lexer and compiler.
-inline constexpr std::u16string_view UnknownCharacter = u"遇到不可识别字符："; // + char + End
-inline constexpr std::u16string_view End = u"。";
+inline constexpr std::u16string_view UnknownCharacter = u"遇到不可识别字符："; // + char + FullStop
+inline constexpr std::u16string_view FullStop = u"。";
 inline constexpr std::u16string_view MissingCharacter = u"缺少字符。";
 inline constexpr std::u16string_view NotAName = u"不是一个合法的名称。";      // token +
 inline constexpr std::u16string_view NotAnArgument = u"不是一个合法的参数。"; // colon +
@@ -38,18 +39,5 @@ inline constexpr std::u16string_view IfOperators =
 
 // A run bounded by Script::setStepLimit that reached its bound.
 inline constexpr std::u16string_view StepLimitReached = u"运行已达到步数上限。";
-
-// Console plug-in.
-inline constexpr std::u16string_view NotAVariable = u"不是变量。"; // token +
-
-// Program entry: host failures, each followed by the path (and an offset where given).
-inline constexpr std::u16string_view HostNameTooShort = u"程序名称太短，无法得到脚本文件名：";
-inline constexpr std::u16string_view HostCannotOpen = u"无法打开脚本文件：";
-inline constexpr std::u16string_view HostCannotRead = u"无法读取脚本文件：";
-inline constexpr std::u16string_view HostTooLarge = u"脚本文件太大（不能达到4 GiB）：";
-inline constexpr std::u16string_view HostBadBytes = u"脚本文件含有无效的936代码页字节：";
-inline constexpr std::u16string_view HostAtOffset = u"，字节偏移"; // + offset
-inline constexpr std::u16string_view HostCannotWrite = u"无法写入标准输出。";
-inline constexpr std::u16string_view HostOutOfMemory = u"内存不足，程序无法继续运行。";
 
 } // namespace script::messages

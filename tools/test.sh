@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash tools/install-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 for preset in release asan; do
@@ -20,4 +20,4 @@ done
 fuzz_seconds=${LINESCRIPT_FUZZ_SECONDS:-30}
 [ "$fuzz_seconds" -eq 0 ] || fuzz/run-fuzzers "$fuzz_seconds"
 
-bash scripts/test-windows.sh
+bash tools/test-windows.sh

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the program and runs a bundled example script as a user would: the program is named
 # after the script (calc.exe runs calc.txt). Its code page 936 output is shown through iconv.
-# Usage: printf '12\n30\n3\n' | scripts/run-example.sh [calc|table|guess|primes]   (default: calc)
+# Usage: printf '12\n30\n3\n' | tools/run-example.sh [calc|table|guess|primes]   (default: calc)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:-calc}
 
-bash scripts/install-deps.sh
+bash tools/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target linescript >/dev/null
 

@@ -12,7 +12,7 @@ mkdir -p "$WINEPREFIX"
 # Kept for the whole suite; ends by itself ten minutes after its last program if never stopped.
 # Exit code 2: a server of this prefix is running already, which serves as well. The server
 # keeps the descriptors it was started with, so it gets none of ours: a pipe that our caller
-# reads (`scripts/test.sh | tee log`) would otherwise stay open until the server ends.
+# reads (`tools/test.sh | tee log`) would otherwise stay open until the server ends.
 "$WINESERVER" -p600 </dev/null >/dev/null 2>&1 || [ $? -eq 2 ]
 [ -f "$WINEPREFIX/.update-timestamp" ] || echo "== creating the Wine prefix $WINEPREFIX"
 # Creates the prefix when missing and starts Wine's own services now, detached from us: a

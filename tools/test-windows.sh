@@ -5,14 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-windows-deps.sh
+bash tools/install-windows-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 echo "== windows: configure and build"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 
-source scripts/wine-env.sh
+source tools/wine-env.sh
 trap wine_env_stop EXIT
 build=build/windows
 echo "== windows: platform smoke test under Wine"
