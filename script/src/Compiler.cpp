@@ -17,7 +17,7 @@ Script::~Script() = default;
 Script::Script(Script&&) noexcept = default;
 Script& Script::operator=(Script&&) noexcept = default;
 
-Error Script::compile(const std::u16string& text) {
+Error Script::compileCommands(const std::u16string& text) {
     Error aError;
     source = text;
     commands.clear();

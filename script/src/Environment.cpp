@@ -24,4 +24,19 @@ void Environment::set(const std::u16string& name, const std::u16string& value) {
     table->entries[name].setText(value);
 }
 
+// The entry stays, as one that does not exist: a run may hold its address.
+bool Environment::remove(const std::u16string& name) {
+    auto found = table->entries.find(name);
+    if (found == table->entries.end() || !found->second.exists()) return false;
+    found->second = detail::Value();
+    return true;
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> Environment::list() const {
+    std::vector<std::pair<std::u16string, std::u16string>> variables;
+    for (const auto& [name, value] : table->entries)
+        if (value.exists()) variables.emplace_back(name, value.text());
+    return variables;
+}
+
 } // namespace script

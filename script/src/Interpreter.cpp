@@ -217,7 +217,9 @@ template <bool bounded> void Run::loop() {
 #endif
 #undef NEXT
 #undef HANDLER
-StepLimit : stop(ip, messages::StepLimitReached);
+StepLimit:
+    stop(ip, messages::StepLimitReached);
+    result.kind = ErrorKind::StepLimit;
 }
 
 #if THREADED_DISPATCH
@@ -347,6 +349,7 @@ const Step* Run::runPlugins(const Step* ip) {
             handled = true;
         else if (answer == static_cast<std::int32_t>(PluginResult::Failed)) {
             result.errorPosition = aCommand.position;
+            result.kind = ErrorKind::Plugin;
             return end;
         }
     }
@@ -360,7 +363,7 @@ const Step* Run::runPlugins(const Step* ip) {
 } // namespace
 } // namespace detail
 
-Error Script::run(Environment& environment) const {
+Error Script::runCommands(Environment& environment) const {
     if (!program) return Error{};
     return detail::Run(*program, plugins, environment, stepLimit).execute();
 }
