@@ -56,7 +56,8 @@ std::string localeCodeset() {
 std::string withoutPunctuation(std::string_view codeset) {
     std::string key;
     for (char c : codeset)
-        if (c != '-' && c != '_') key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (c != '-' && c != '_')
+            key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return key;
 }
 
@@ -220,9 +221,13 @@ bool flushOut() {
     return !output.failed;
 }
 
-bool outputFailed() { return output.failed; }
+bool outputFailed() {
+    return output.failed;
+}
 
-void discardOut() { output.pending.clear(); }
+void discardOut() {
+    output.pending.clear();
+}
 
 void writeErrLine(std::u16string_view text) {
     static const detail::Charset& charset = charsetOf(STDERR_FILENO);

@@ -123,8 +123,8 @@ constexpr std::size_t MostBytesPerUnit = 4;
 } // namespace
 
 const Charset& Charset::cp936() {
-    static const Charset charset(iconv_open(NativeUtf16, CodePage), iconv_open(CodePage, NativeUtf16),
-                                 true);
+    static const Charset charset(iconv_open(NativeUtf16, CodePage),
+                                 iconv_open(CodePage, NativeUtf16), true);
     return charset;
 }
 
@@ -255,7 +255,8 @@ void Charset::encodeAppend(std::u16string_view text, std::string& bytes) const {
             // The character at p cannot be encoded (or is a lone surrogate). The room left
             // is at least bytesPerUnit for each unit from p on.
             const bool pair = isHighSurrogate(p[0]) && p + 1 < runEnd && isLowSurrogate(p[1]);
-            const std::size_t count = pair || !isCp936_ ? 0 : encodePrivateUse(p[0], &bytes[written]);
+            const std::size_t count =
+                pair || !isCp936_ ? 0 : encodePrivateUse(p[0], &bytes[written]);
             if (count == 0) bytes[written] = '?';
             written += count == 0 ? 1 : count;
             p += pair ? 2 : 1;
