@@ -11,6 +11,7 @@
 #include <limits>
 #include <system_error>
 
+#include "NumberChars.h"
 #include "ValuesDetail.h"
 
 namespace script {
@@ -113,7 +114,7 @@ public:
         *end++ = 'e';
         end = std::to_chars(end, text_.data() + text_.size(), exponent).ptr;
         double result = 0.0;
-        if (std::from_chars(text_.data(), end, result).ec == std::errc::result_out_of_range)
+        if (chars::from_chars(text_.data(), end, result).ec == std::errc::result_out_of_range)
             result = power > 0 ? std::numeric_limits<double>::infinity() : 0.0;
         return result;
     }
@@ -219,8 +220,8 @@ using FormDigitArray = std::array<char, FormDigits>;
 int roundedDigits(double magnitude, FormDigitArray& digits) {
     // d.dddddddddddddddde±x...: 17 digits, correctly rounded, and the exponent after rounding.
     char scientific[32];
-    const char* const end = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
-                                          std::chars_format::scientific, 16)
+    const char* const end = chars::to_chars(scientific, scientific + sizeof scientific, magnitude,
+                                            std::chars_format::scientific, 16)
                                 .ptr;
     digits[0] = scientific[0];
     std::memcpy(digits.data() + 1, scientific + 2, 16);
