@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test in the release and the sanitizer build, the unit tests again with
-# the run loop's portable dispatch, fuzzes the engine briefly,
-# then cross-builds for Windows and runs its tests under Wine. Installs the build dependencies
-# first when they are missing.
+# the run loop's portable dispatch, fuzzes the engine briefly, then cross-builds for Windows and
+# runs its tests under Wine. Installs the build dependencies first when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
