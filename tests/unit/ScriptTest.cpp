@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Differential.h"
 #include "TextPrinter.h"
 
 #include <string>
@@ -285,6 +286,26 @@ TEST(Run, StepLimitThatIsNotReachedChangesNothing) {
     aEnvironment.set(u"b", u"x");
     EXPECT_EQ(aScript.run(aEnvironment).errorPosition, nullptr);
     EXPECT_EQ(aEnvironment.get(u"b"), u"2");
+}
+
+} // namespace
+
+namespace {
+
+// read splits words at the white space of the values: the no-break spaces among them, the
+// zero-width characters not. (Through the program only what code page 936 holds can arrive.)
+TEST(Console, ReadSplitsWordsAtTheWideSpaces) {
+    reference::TestConsole console(u"\u00A0a\u2007b\u202Fc\u1680d\u3000e\u200Bf\uFEFFg\u2028");
+    Script aScript;
+    aScript.addPlugin(&console);
+    std::u16string text = u"read v1 v2 v3 v4 v5 v6";
+    Ran ran = runText(aScript, text);
+    EXPECT_EQ(ran.error.errorPosition, nullptr);
+    const std::u16string expected[] = {u"a", u"b", u"c", u"d", u"e\u200Bf\uFEFFg", u""};
+    for (int k = 0; k < 6; ++k) {
+        const std::u16string name = u"v" + std::u16string(1, static_cast<char16_t>(u'1' + k));
+        EXPECT_EQ(ran.environment.get(name), expected[k]) << k;
+    }
 }
 
 } // namespace
