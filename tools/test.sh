@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh
+bash tools/install-deps.sh --tests
 
 jobs=$(nproc 2>/dev/null || echo 2)
 for preset in release asan; do

@@ -444,6 +444,19 @@ TEST(ConsoleOutput, ErrorLineGoesOutAtOnce) {
                       "x\n");
 }
 
+TEST(ConsoleOutput, ErrorLineFollowsThePendingOutput) {
+    const std::string report = inChild([] {
+        const std::string file = redirectToFile(STDOUT_FILENO, "");
+        dup2(STDOUT_FILENO, STDERR_FILENO); // one file for both, as a terminal is
+        platform::writeOut(u"输出");
+        platform::writeErrLine(u"错误");
+        const std::string content = fileContent(file);
+        unlink(file.c_str());
+        return content;
+    });
+    EXPECT_EQ(report, "\xCA\xE4\xB3\xF6\xB4\xED\xCE\xF3\n");
+}
+
 struct InputCase {
     const char* name;
     std::string bytes;
