@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test in the release and the sanitizer build, fuzzes the engine briefly,
-# then cross-builds for Windows and runs its tests under Wine. Installs the build dependencies
-# first when they are missing.
+# tests the browser playground (tools/web.sh), then cross-builds for Windows and runs its tests
+# under Wine. Installs the build dependencies first when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,4 +20,5 @@ done
 fuzz_seconds=${LINESCRIPT_FUZZ_SECONDS:-30}
 [ "$fuzz_seconds" -eq 0 ] || fuzz/run-fuzzers "$fuzz_seconds"
 
+bash tools/web.sh test
 bash tools/test-windows.sh

@@ -226,6 +226,7 @@
     } else if (m.type === 'output') {
       append(m.text);
     } else if (m.type === 'waiting') {
+      flushPane(); // the prompt shows before the page says it waits
       setStatus('waiting');
       input.focus();
     } else if (m.type === 'report') {

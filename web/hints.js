@@ -51,6 +51,12 @@
           en: 'No double quote follows this one: the string lacks its closing quote ' +
               code('"') + '.',
         });
+      } else if (/[\u4e00-\u9fff]/.test(c)) {
+        hints.push({
+          zh: '汉字只能写在字符串（双引号）里。如果这里本来在字符串中，请检查前面是否漏了一个引号。',
+          en: 'Chinese characters may stand only inside a string (double quotes). If this was ' +
+              'meant to be inside one, look for a missing quote before it.',
+        });
       } else if (c === '-' && /[0-9.]/.test(after) && !/[A-Za-z0-9_]/.test(before)) {
         hints.push({
           zh: '数字不能带符号。负数常量要写成字符串：' + code('set c "-20"') + '。',

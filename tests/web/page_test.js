@@ -200,6 +200,10 @@ const ERRORS = [
   ['set i 1\nif i less_than 10 goto end\nend:\n', 2, 1, /less_then/],
   ['set i 1\nadd j i+1\n', 2, 8, /不是表达式/],
   ['set c -20\n', 1, 7, /负数常量/],
+  ['set　a 1\n', 1, 4, /全角字符/],
+  ['writeln “你好”\n', 1, 9, /全角字符/],
+  ['read a，b\n', 1, 7, /全角字符/],
+  ['writeln "你好\nwriteln "再见"\n', 2, 10, /漏了一个引号/],
   ['writeln "abc\n', 1, 9, /结束的引号/],
 ];
 
