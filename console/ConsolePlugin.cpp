@@ -1,6 +1,9 @@
-// ConsolePlugin: the console commands on the console streams of the platform layer.
+// ConsolePlugin: the console commands on the console streams of the platform layer, and the
+// flush of what they left buffered.
 
 #include "console/ConsolePlugin.h"
+
+#include <cstdlib>
 
 #include "console/ConsoleCommands.h"
 #include "platform/Platform.h"
@@ -16,11 +19,18 @@ public:
     bool outputFailed() override { return platform::outputFailed(); }
 };
 
+void flushAtExit() { platform::flushOut(); }
+
 } // namespace
 
 script::PluginResult ConsolePlugin::execute(const script::Command& command,
                                             script::Environment& environment,
                                             std::u16string& message) {
+    // Registered once, after the platform's buffers exist, so it runs before they go.
+    static const bool flushesAtExit = std::atexit(flushAtExit) == 0;
+    static_cast<void>(flushesAtExit);
     PlatformStreams streams;
     return console::runConsoleCommand(command, environment, message, streams);
 }
+
+bool console::flushOutput() { return platform::flushOut(); }

@@ -1,12 +1,8 @@
-// Environment: the variable table of a run, and the text of an interpreter Value.
+// Environment: the variables of a run, over the table the interpreter reaches them through.
 
 #include "VariableTable.h"
 
-#include "script/Values.h"
-
 namespace script {
-
-using detail::Value;
 
 Environment::Environment() : table(std::make_unique<detail::VariableTable>()) {}
 Environment::~Environment() = default;
@@ -28,25 +24,19 @@ void Environment::set(const std::u16string& name, const std::u16string& value) {
     table->entries[name].setText(value);
 }
 
-namespace detail {
-
-void Value::writeText() const {
-    textValue = bits & FromInteger ? integerToText(integerValue) : numberToText(numberValue);
-    bits &= static_cast<State>(~(FromInteger | FromNumber));
+// The entry stays, as one that does not exist: a run may hold its address.
+bool Environment::remove(const std::u16string& name) {
+    auto found = table->entries.find(name);
+    if (found == table->entries.end() || !found->second.exists()) return false;
+    found->second = detail::Value();
+    return true;
 }
 
-void Value::classify() const {
-    State state = bits & Exists;
-    if (isInteger(textValue)) {
-        state |= Integer;
-        integerValue = toInteger(textValue);
-    }
-    if (isNumber(textValue)) {
-        state |= Number;
-        numberValue = toNumber(textValue);
-    }
-    bits = state;
+std::vector<std::pair<std::u16string, std::u16string>> Environment::list() const {
+    std::vector<std::pair<std::u16string, std::u16string>> variables;
+    for (const auto& [name, value] : table->entries)
+        if (value.exists()) variables.emplace_back(name, value.text());
+    return variables;
 }
 
-} // namespace detail
 } // namespace script

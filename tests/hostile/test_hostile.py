@@ -246,7 +246,9 @@ class KeyWait(unittest.TestCase):
             import fcntl
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
-        child = subprocess.Popen([box.path], stdin=slave, stdout=slave, stderr=slave,
+        # A terminal speaks the locale's character set; with none named it is code page 936.
+        env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_CTYPE", "LANG")}
+        child = subprocess.Popen([box.path], stdin=slave, stdout=slave, stderr=slave, env=env,
                                  preexec_fn=become_terminal_owner, close_fds=True)
         return master, slave, before, child
 

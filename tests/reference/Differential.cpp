@@ -129,8 +129,17 @@ private:
 std::string compare(const Case& aCase) {
     Comparison check(aCase);
     Side engine(aCase), expected(aCase);
-    check.compareOutcomes("compile", engine.aScript.compile(aCase.text),
-                          expected.aScript.compile(aCase.text));
+    const script::Error compiled = engine.aScript.compile(aCase.text);
+    check.compareOutcomes("compile", compiled, expected.aScript.compile(aCase.text));
+    if (compiled.errorPosition) {
+        // A script that did not compile never runs: each run returns the compile error again.
+        Environment untouched;
+        check.compareOutcomes("run after the failed compile", engine.aScript.run(untouched),
+                              compiled);
+        if (!untouched.list().empty() || !engine.console.output.empty())
+            check.differs("run after the failed compile", "ran", "nothing run");
+        return check.report;
+    }
     engine.aScript.setStepLimit(aCase.stepLimit);
 
     Environment aEnvironment;

@@ -123,7 +123,7 @@ TEST(Lexer, MultiLineModeCoversTheWholeText) {
 }
 
 TEST(Lexer, ScannersMoveOnlyOnAMatch) {
-    using namespace script::detail;
+    using namespace script::detail::lexer;
     struct ScanCase {
         std::size_t (*scan)(const char16_t*&);
         std::u16string input;
@@ -142,7 +142,7 @@ TEST(Lexer, ScannersMoveOnlyOnAMatch) {
 }
 
 TEST(Lexer, ClassesRejectTheTerminatingZero) {
-    using namespace script::detail;
+    using namespace script::detail::lexer;
     for (CharClass k :
          {isDigit, isIdentifierStart, isIdentifierChar, isBlank, isWhitespace, isNotQuote})
         EXPECT_FALSE(k(0));

@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace script {
 
@@ -11,8 +13,8 @@ class VariableTable;
 struct EnvironmentAccess;
 } // namespace detail
 
-// Names match exactly (case-sensitive). A variable exists from its first set on; nothing
-// removes one. Values are text; get hands out a copy.
+// Names match exactly (case-sensitive). A variable exists from its first set on until remove.
+// Values are text; get hands out a copy.
 class Environment {
 public:
     Environment();
@@ -26,6 +28,12 @@ public:
     std::u16string get(const std::u16string& name) const;
     // Creates the variable or replaces its value.
     void set(const std::u16string& name, const std::u16string& value);
+    // Removes the variable; false when there was none of this name. A plug-in may remove a
+    // variable during a run: later commands find it missing.
+    bool remove(const std::u16string& name);
+    // Every variable, name and value, in name order (16-bit code unit by code unit, a prefix
+    // before the longer name).
+    std::vector<std::pair<std::u16string, std::u16string>> list() const;
 
 private:
     friend struct detail::EnvironmentAccess;

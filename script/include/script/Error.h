@@ -2,14 +2,29 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace script {
 
-// A null errorPosition means success; callers test errorPosition alone.
+// What kind of failure an Error reports, for a host to switch on instead of comparing texts.
+enum class ErrorKind : std::int32_t {
+    None = 0,      // success
+    Compile = 1,   // Script::compile failed (or run was called after it had)
+    Run = 2,       // a command failed: a built-in one, or one that no plug-in handled
+    StepLimit = 3, // the run reached the bound set with Script::setStepLimit
+    Plugin = 4,    // a plug-in returned Failed; the message is the plug-in's
+};
+
+// A null errorPosition means success; callers test errorPosition alone. Script::compile and
+// Script::run fill in kind, line and column as well; tokenize and parseLine leave them as they
+// are (None and 0), for they do not know where their text begins.
 struct Error {
     const char16_t* errorPosition = nullptr; // points into the script text
     std::u16string message;
+    ErrorKind kind = ErrorKind::None;
+    std::size_t line = 0;   // of errorPosition, counted from 1; 0 on success
+    std::size_t column = 0; // in 16-bit characters, counted from 1; 0 on success
 };
 
 // Where a position stands in a text, counted from 1. A line ends at LF, CR LF or CR; a column

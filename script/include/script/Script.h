@@ -29,13 +29,28 @@ public:
     // keeps its place; a null pointer is ignored.
     void addPlugin(Plugin* plugin);
 
-    // Compiles `text`, replacing the commands and labels; the plug-ins stay. Positions in the
-    // commands and in the result point into `text`, which the caller keeps alive and unchanged
-    // for as long as it uses them or runs the script.
+    // Compiles `text`, replacing the commands and labels; the plug-ins stay. A failure has the
+    // kind ErrorKind::Compile and the line and column of errorPosition.
+    //
+    // Who keeps the text alive: the caller. Positions in the commands and in every Error of
+    // this engine point into `text` itself (the engine's own copy is not what they point to),
+    // so the caller keeps `text` alive and unchanged for as long as it uses them or runs the
+    // script, that is until the next compile or the engine's end. A temporary would die at
+    // once, so compiling one does not compile.
     Error compile(const std::u16string& text);
+    Error compile(std::u16string&&) = delete;
+    Error compile(const std::u16string&&) = delete;
 
     // Runs the compiled commands from the first against `environment`, which may already hold
-    // variables. Ends after the last command, at `exit`, or at the first error.
+    // variables. Ends after the last command, at `exit`, or at the first error, whose kind is
+    // ErrorKind::Run, StepLimit or Plugin, with the line and column of errorPosition.
+    // After a compile that failed it runs nothing and returns that compile's error again.
+    //
+    // Contracts: an exception thrown by a plug-in leaves run as it came (the engine and the
+    // environment stay usable; what ran before stays done). A plug-in may call run again, on
+    // this engine or another, with the same environment or another. One compiled engine may be
+    // run from several threads at once, each with an environment of its own, as long as its
+    // plug-ins allow it and nothing compiles it or registers a plug-in meanwhile.
     Error run(Environment& environment) const;
 
     // Bounds every later run to `steps` executed commands; 0, the default, means no bound.
@@ -44,17 +59,26 @@ public:
     void setStepLimit(std::uint64_t steps) { stepLimit = steps; }
 
     const std::vector<Plugin*>& getPlugins() const { return plugins; }
-    const std::vector<Command>& getCommands() const { return commands; }
+    // The compiled commands in script order. The list is made on the first call after a
+    // compile and kept until the next compile; a run does not need it. Not safe to call from
+    // two threads at once.
+    const std::vector<Command>& getCommands() const;
     // Each label's command index; a label after the last command names the number of commands.
     const std::map<std::u16string, std::uint32_t>& getLabels() const { return labels; }
 
 private:
+    Error compileCommands(const std::u16string& text);
+    Error runCommands(Environment& environment) const;
+
     std::vector<Plugin*> plugins;
-    std::vector<Command> commands;
+    mutable std::vector<Command> commands; // made by getCommands
     std::map<std::u16string, std::uint32_t> labels;
     std::u16string source;
     std::unique_ptr<detail::Program> program;
     std::uint64_t stepLimit = 0;
+    const char16_t* compiledText = nullptr; // the caller's text, for line and column only
+    Error compileError;                     // what the last compile returned
+    mutable bool commandsListed = false;
 };
 
 } // namespace script

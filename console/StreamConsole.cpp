@@ -1,0 +1,106 @@
+// StreamConsole: the console commands over a host's std::istream and std::ostream, each
+// character encoded or decoded in the host's chosen encoding.
+
+#include "console/StreamConsole.h"
+
+namespace console {
+
+namespace {
+
+constexpr char16_t Replacement = 0xFFFD;
+
+// The length of the character that a lead byte begins; 0 for a byte that begins none.
+std::size_t sequenceLength(unsigned char lead, platform::Encoding encoding) {
+    if (encoding == platform::Encoding::Cp936) return lead >= 0x81 && lead <= 0xFE ? 2 : 1;
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;
+}
+
+// True when `byte` may stand after the lead byte of a sequence: a UTF-8 continuation byte, or a
+// code page 936 trail byte.
+bool canFollow(unsigned char byte, platform::Encoding encoding) {
+    if (encoding == platform::Encoding::Cp936) return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
+    return (byte & 0xC0) == 0x80;
+}
+
+} // namespace
+
+IoStreams::IoStreams(std::istream& in, std::ostream& out, platform::Encoding encoding)
+    : in(in), out(out), encoding(encoding) {}
+
+void IoStreams::write(std::u16string_view text) {
+    const std::string bytes = platform::encodeText(text, encoding);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void IoStreams::flush() { out.flush(); }
+
+bool IoStreams::outputFailed() { return out.fail(); }
+
+// An ASCII character is only peeked at in `in` and taken from it with take, so the white space
+// after the last word read stays in `in` for the host.
+std::int32_t IoStreams::peek() {
+    if (decoded.empty() && !ended) {
+        out.flush(); // the prompt shows before the input is waited for
+        const std::istream::int_type next = in.peek();
+        if (next == std::istream::traits_type::eof()) {
+            ended = true;
+        } else if (static_cast<unsigned char>(next) < 0x80) {
+            decoded.push_back(static_cast<char16_t>(next));
+            frontInStream = true;
+        } else {
+            decodeOne();
+        }
+    }
+    return decoded.empty() ? -1 : decoded.front();
+}
+
+void IoStreams::take() {
+    if (decoded.empty()) return;
+    if (frontInStream) in.get();
+    frontInStream = false;
+    decoded.pop_front();
+}
+
+// Decodes the next character of `in`, which is not ASCII, into `decoded`, or notes the end of input. A byte that
+// cannot follow the ones before it stays in `in` for the next character; a sequence that is not
+// valid gives one U+FFFD.
+void IoStreams::decodeOne() {
+    const std::istream::int_type first = in.get();
+    if (first == std::istream::traits_type::eof()) {
+        ended = true;
+        return;
+    }
+    const auto lead = static_cast<unsigned char>(first);
+    const std::size_t length = sequenceLength(lead, encoding);
+    std::string bytes(1, static_cast<char>(lead));
+    while (bytes.size() < length) {
+        const std::istream::int_type next = in.peek();
+        if (next == std::istream::traits_type::eof() ||
+            !canFollow(static_cast<unsigned char>(next), encoding))
+            break;
+        bytes.push_back(static_cast<char>(in.get()));
+    }
+    std::u16string text;
+    std::size_t badOffset = 0;
+    if (length == 0 || bytes.size() != length ||
+        !platform::decodeText(bytes, encoding, text, badOffset) || text.empty()) {
+        decoded.push_back(Replacement);
+        return;
+    }
+    decoded.insert(decoded.end(), text.begin(), text.end());
+}
+
+StreamConsole::StreamConsole(std::istream& in, std::ostream& out, platform::Encoding encoding)
+    : streams(in, out, encoding) {}
+
+script::PluginResult StreamConsole::execute(const script::Command& command,
+                                            script::Environment& environment,
+                                            std::u16string& message) {
+    return runConsoleCommand(command, environment, message, streams);
+}
+
+} // namespace console

@@ -1,0 +1,48 @@
+// Script::compile and Script::run as a host sees them: the outcome's kind, line and column, and
+// no run of a script whose compilation failed.
+
+#include "script/Script.h"
+
+#include <functional>
+
+namespace script {
+
+namespace {
+
+// Fills in line and column of a failure. `position` points into the caller's text, which began
+// at `callerText`; the engine's copy `source` has the same characters at the same offsets.
+void locateIn(Error& aError, const std::u16string& source, const char16_t* callerText) {
+    std::less_equal<const char16_t*> notAfter;
+    if (!callerText || !notAfter(callerText, aError.errorPosition) ||
+        !notAfter(aError.errorPosition, callerText + source.size()))
+        return;
+    const TextLocation where =
+        locate(source, source.data() + (aError.errorPosition - callerText));
+    aError.line = where.line;
+    aError.column = where.column;
+}
+
+} // namespace
+
+Error Script::compile(const std::u16string& text) {
+    Error aError = compileCommands(text);
+    compiledText = text.data();
+    if (aError.errorPosition) {
+        aError.kind = ErrorKind::Compile;
+        locateIn(aError, source, compiledText);
+    }
+    compileError = aError;
+    return aError;
+}
+
+Error Script::run(Environment& environment) const {
+    if (compileError.errorPosition) return compileError;
+    Error aError = runCommands(environment);
+    if (aError.errorPosition) {
+        if (aError.kind == ErrorKind::None) aError.kind = ErrorKind::Run;
+        locateIn(aError, source, compiledText);
+    }
+    return aError;
+}
+
+} // namespace script
