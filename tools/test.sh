@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test in the release and the sanitizer build, the unit tests again with
-# the run loop's portable dispatch, fuzzes the engine briefly, then cross-builds for Windows and
-# runs its tests under Wine. Installs the build dependencies first when they are missing.
+# the run loop's portable dispatch, fuzzes the engine briefly, tests the browser playground
+# (tools/web.sh), then cross-builds for Windows and runs its tests under Wine. Installs the
+# build dependencies first when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,4 +28,5 @@ build/portable/tests/unit_tests --gtest_brief=1
 fuzz_seconds=${LINESCRIPT_FUZZ_SECONDS:-30}
 [ "$fuzz_seconds" -eq 0 ] || fuzz/run-fuzzers "$fuzz_seconds"
 
+bash tools/web.sh test
 bash tools/test-windows.sh

@@ -4,8 +4,8 @@
 Every case of tests/e2e/cases (read with run_e2e.py's own parser) whose behaviour belongs to the
 engine and the console commands is run through the module by module_driver.js, and what the
 page's console shows, encoded in code page 936, must be the bytes the program prints. A case is
-left out, with its reason, when it is about the program as a host: its name or argument 0, the
-script file's place or bytes (a zero byte ends the script there, invalid bytes stop the program),
+left out, with its reason, when it is about the program as a host: its argument 0, the script
+file's place or bytes (a zero byte ends the script there, invalid bytes stop the program),
 standard error, an exit code other than 0, or one system only (Ctrl+Z). The last line printed is
 `N passed, N failed, N skipped`.
 
@@ -28,8 +28,8 @@ def host_reason(case):
     """Why a case is about the host program rather than the engine, or None."""
     if case.script is None:
         return "no script file"
-    if case.argv0 is not None or case.name != run_e2e.DEFAULT_NAME or case.script_file:
-        return "program name or script path"
+    if case.argv0 is not None or case.script_file:
+        return "argument 0 or script path"
     if case.mkdir:
         return "directories"
     if case.exit != 0 or case.stderr:
