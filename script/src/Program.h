@@ -45,7 +45,9 @@ struct Instruction {
         std::uint32_t command;
     };
 
-    std::size_t offset() const { return std::size_t{offsetHigh} << 32 | offsetLow; }
+    std::size_t offset() const {
+        return static_cast<std::size_t>(std::uint64_t{offsetHigh} << 32 | offsetLow);
+    }
     void setOffset(std::size_t offset) {
         offsetLow = static_cast<std::uint32_t>(offset);
         offsetHigh = static_cast<std::uint8_t>(static_cast<std::uint64_t>(offset) >> 32);

@@ -9,7 +9,7 @@
 const fs = require('fs');
 const path = require('path');
 
-const [buildDir, casesFile] = process.argv.slice(2);
+const [buildDir, casesFile] = process.argv.slice(2).map((p) => path.resolve(p));
 const Cp936 = require(path.join(__dirname, '../../web/cp936.js'));
 const createLinescript = require(path.join(buildDir, 'linescript.js'));
 const codec = new Cp936(fs.readFileSync(path.join(buildDir, 'cp936.bin')).buffer);

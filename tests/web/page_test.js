@@ -8,45 +8,15 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
-const {spawnSync, execFileSync} = require('child_process');
+const {spawnSync} = require('child_process');
 
 const REPOSITORY = path.resolve(__dirname, '../..');
-const {chromium} = require(path.join(REPOSITORY, 'web/node_modules/playwright-core'));
+const {serve, launchChromium} = require('./page_helpers.js');
 const Cp936 = require(path.join(REPOSITORY, 'web/cp936.js'));
 const [pageDir, nativeProgram] = process.argv.slice(2).map((p) => path.resolve(p));
 const codec = new Cp936(fs.readFileSync(path.join(pageDir, 'cp936.bin')).buffer);
-
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.bin': 'application/octet-stream',
-  '.txt': 'application/octet-stream',
-};
-
-function serve(directory) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.join(directory, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(directory) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function findChromium() {
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    const found = spawnSync('sh', ['-c', `command -v ${name}`], {encoding: 'utf8'}).stdout.trim();
-    if (found) return found;
-  }
-  throw new Error('no chromium on PATH');
-}
 
 // The native program run as a user runs it: named NAME.exe beside NAME.txt, in a new session
 // (no terminal, so the final key wait returns at once). Returns its output, decoded.
@@ -72,7 +42,7 @@ let server, browser, base;
 test.before(async () => {
   server = await serve(pageDir);
   base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await chromium.launch({executablePath: findChromium(), args: ['--no-sandbox']});
+  browser = await launchChromium();
 });
 
 test.after(async () => {
