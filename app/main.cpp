@@ -35,12 +35,12 @@ void printReport(const script::Error& aError, const std::u16string& Code) {
     platform::flushOut();
 }
 
-// A host failure: one line on standard error, then the key wait; exit code 1.
+// A host failure: one line on standard error (after what was written before it), then the key
+// wait; exit code 1.
 int hostFailure(std::u16string_view what, const std::u16string& path,
                 const std::u16string& detail = {}) {
     std::u16string line(what);
     line.append(path).append(detail).append(messages::FullStop);
-    platform::flushOut();
     platform::writeErrLine(line);
     platform::waitKey();
     return 1;

@@ -5,6 +5,7 @@
 
 #include "console/ConsoleMessages.h"
 #include "script/Messages.h"
+#include "script/Values.h"
 
 using script::Command;
 using script::Environment;
@@ -15,12 +16,9 @@ using script::PluginResult;
 namespace console {
 namespace {
 
-// The white space that separates the words `read` takes: the ASCII controls and space, and the
-// Unicode spaces (the ideographic space of Chinese input among them).
+// The white space that separates the words `read` takes: the engine's one set.
 bool isWordSpace(std::int32_t c) {
-    if (c == u' ' || (c >= u'\t' && c <= u'\r')) return true;
-    return c == 0x1680 || (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
+    return c >= 0 && script::isWideSpace(static_cast<char16_t>(c));
 }
 
 // One word of input; empty at the end of input, which stays ended.

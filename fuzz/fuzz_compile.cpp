@@ -32,9 +32,9 @@ struct Text {
 };
 
 bool isIdentifierText(const std::u16string& s) {
-    if (s.empty() || !script::detail::isIdentifierStart(s[0])) return false;
+    if (s.empty() || !script::detail::lexer::isIdentifierStart(s[0])) return false;
     for (char16_t c : s)
-        if (!script::detail::isIdentifierChar(c)) return false;
+        if (!script::detail::lexer::isIdentifierChar(c)) return false;
     return true;
 }
 

@@ -46,15 +46,15 @@ bool sameMeaning(const detail::Value& computed, const std::u16string& text) {
 double referenceNumber(const std::u16string& accepted) {
     std::string narrow;
     for (char16_t c : accepted) {
-        if (narrow.empty() && detail::isWhiteSpace(c)) continue;
+        if (narrow.empty() && isWideSpace(c)) continue;
         narrow += c == u'd' || c == u'D' || c == u'E' ? 'e' : static_cast<char>(c);
     }
     return std::strtod(narrow.c_str(), nullptr);
 }
 
 void checkText(const std::u16string& text) {
-    const detail::IntegerParse integer = detail::parseInteger(text);
-    const detail::NumberParse number = detail::parseNumber(text);
+    const detail::values::IntegerParse integer = detail::values::parseInteger(text);
+    const detail::values::NumberParse number = detail::values::parseNumber(text);
     require(isInteger(text) == (integer.length == text.size()));
     require(isNumber(text) == (number.length == text.size()));
     require(toInteger(text) == integer.value);

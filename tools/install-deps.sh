@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on Debian 12, when something is missing.
-# With package names as arguments it installs those instead (without recommended packages).
+# Installs what is missing on Debian 12:
+#   install-deps.sh            what building and running the program needs (CMake, Ninja, g++)
+#   install-deps.sh --tests    that, and what the tests need: the sanitizer build's clang,
+#                              GoogleTest, Google Benchmark, Python, the packaging tools and the
+#                              benchmark peers that the quick benchmark run checks against
+#   install-deps.sh PACKAGE... those packages, without recommended packages
 set -euo pipefail
 
-if [ $# -gt 0 ]; then
+build=(cmake ninja-build g++)
+tests=(clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 pkg-config dpkg-dev file
+       time lua5.4 tcl8.6 hyperfine)
+options=()
+if [ $# -eq 0 ]; then
+    packages=("${build[@]}")
+elif [ "$1" = --tests ]; then
+    packages=("${build[@]}" "${tests[@]}")
+else
     packages=("$@")
     options=(--no-install-recommends)
-else
-    packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3
-              pkg-config dpkg-dev file time lua5.4 tcl8.6 hyperfine)
-    options=()
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-compiles the Windows build and runs its tests under Wine: the platform smoke test, the
-# whole end-to-end suite, and the zip for Windows users (its contents, and calc.exe run from it).
+# Cross-compiles the Windows build and runs its tests under Wine: the platform smoke test, code
+# page 936 against the POSIX build's for every input, the whole end-to-end suite, and the zip
+# for Windows users (its contents, and calc.exe run from it).
 # Installs MinGW-w64 and Wine first when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,11 @@ trap wine_env_stop EXIT
 build=build/windows
 echo "== windows: platform smoke test under Wine"
 python3 tests/windows/run_smoke.py --wine "$WINE" --exe $build/tests/windows/platform_smoke.exe
+echo "== windows: code page 936 the same as the POSIX build's, every sequence and unit"
+cmake --preset release >/dev/null
+cmake --build --preset release --target cp936_dump >/dev/null
+python3 tests/windows/compare_cp936.py --wine "$WINE" --posix build/release/tests/cp936_dump \
+    --windows $build/tests/windows/cp936_dump.exe
 echo "== windows: end-to-end cases under Wine"
 python3 tests/e2e/run_e2e.py --program $build/app/linescript.exe --runner "$WINE" --windows \
     --spawn $build/tests/windows/spawn.exe tests/e2e/cases

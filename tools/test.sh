@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs every test in the release and the sanitizer build, fuzzes the engine briefly,
-# then cross-builds for Windows and runs its tests under Wine. Installs the build dependencies
-# first when they are missing.
+# Builds and runs every test in the release and the sanitizer build, the unit tests again with
+# the run loop's portable dispatch, fuzzes the engine briefly, tests the browser playground
+# (tools/web.sh), then cross-builds for Windows and runs its tests under Wine. Installs the
+# build dependencies first when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh
+bash tools/install-deps.sh --tests
 
 jobs=$(nproc 2>/dev/null || echo 2)
 for preset in release asan; do
@@ -16,8 +17,16 @@ for preset in release asan; do
     ctest --preset "$preset" -j "$jobs"
 done
 
+# The run loop's portable switch, which no compiler here would otherwise build: the unit tests
+# and the differential test against the reference interpreter under it.
+echo "== portable dispatch: configure, build, unit and differential tests"
+cmake --preset portable >/dev/null
+cmake --build --preset portable -j "$jobs"
+build/portable/tests/unit_tests --gtest_brief=1
+
 # A short fuzzing session over the engine; LINESCRIPT_FUZZ_SECONDS=0 skips it.
 fuzz_seconds=${LINESCRIPT_FUZZ_SECONDS:-30}
 [ "$fuzz_seconds" -eq 0 ] || fuzz/run-fuzzers "$fuzz_seconds"
 
+bash tools/web.sh test
 bash tools/test-windows.sh

@@ -1,10 +1,14 @@
 // The console on POSIX: standard output buffered until a flush, standard input decoded as it
-// is read, and the single-key wait on the controlling terminal. Both streams speak code
-// page 936, whatever the process locale says.
+// is read, and the single-key wait on the controlling terminal. A stream that is a terminal
+// speaks the terminal's character set, named by the locale environment; pipes and files speak
+// code page 936, whatever the locale says.
+#include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <iterator>
+#include <optional>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +21,73 @@ namespace {
 constexpr std::size_t EarlyWriteSize = 64 * 1024; // output beyond this is written at once
 constexpr std::size_t InputChunk = 64 * 1024;
 constexpr char16_t Replacement = 0xFFFD;
+
+// ---------------------------------------------------------------------------------------------
+// The terminal's character set
+
+// Codesets known by their letters and digits alone, compared without case. Code page 936 is
+// ours (with the cells Windows adds); a name not here goes to iconv as the locale spells it.
+struct KnownCodeset {
+    std::string_view key;
+    const char* iconvName; // nullptr: code page 936
+};
+constexpr KnownCodeset KnownCodesets[] = {
+    {"UTF8", "UTF-8"},
+    {"GBK", nullptr},
+    {"CP936", nullptr},
+};
+
+// The codeset of the locale named by the environment: LC_ALL, else LC_CTYPE, else LANG (the
+// first that is set and not empty), from after its '.' up to any '@'. Read from the names
+// alone, so that it holds whether or not the locale is installed. Empty for C, POSIX or none.
+std::string localeCodeset() {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        name = std::getenv(variable);
+        if (name != nullptr && *name != '\0') break;
+    }
+    const std::string_view locale = name != nullptr ? name : "";
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos) return {};
+    const std::string_view codeset = locale.substr(dot + 1);
+    return std::string(codeset.substr(0, codeset.find('@')));
+}
+
+std::string withoutPunctuation(std::string_view codeset) {
+    std::string key;
+    for (char c : codeset)
+        if (c != '-' && c != '_')
+            key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+// The terminal's set; code page 936 when the locale names none or one iconv does not know.
+std::optional<detail::Charset> openTerminalCharset() {
+    const std::string codeset = localeCodeset();
+    if (codeset.empty()) return std::nullopt;
+    const std::string key = withoutPunctuation(codeset);
+    for (const KnownCodeset& known : KnownCodesets) {
+        if (known.key != key) continue;
+        if (known.iconvName == nullptr) return std::nullopt;
+        return detail::Charset::named(known.iconvName);
+    }
+    if (auto charset = detail::Charset::named(codeset.c_str())) return charset;
+    return detail::Charset::named(key.c_str());
+}
+
+// The set a standard stream speaks: the terminal's when it is a terminal, else code page 936.
+const detail::Charset& charsetOf(int fd) {
+    static const std::optional<detail::Charset> terminal = openTerminalCharset();
+    return isatty(fd) && terminal ? *terminal : detail::Charset::cp936();
+}
+
+const detail::Charset& outCharset() {
+    static const detail::Charset& charset = charsetOf(STDOUT_FILENO);
+    return charset;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The streams
 
 // Writes all of `bytes`, across partial writes and interruptions.
 bool writeAll(int fd, std::string_view bytes) {
@@ -53,9 +124,10 @@ Input input;
 // Decodes `bytes` into the input characters: U+FFFD for each byte that is not valid, and a
 // character cut off at the end waits in `carry` for the next read.
 void decodeInput(std::string_view bytes) {
+    static const detail::Charset& charset = charsetOf(STDIN_FILENO);
     for (;;) {
         std::size_t used = 0;
-        const detail::DecodeStop stop = detail::decodeSome(bytes, input.chars, used);
+        const detail::DecodeStop stop = charset.decodeSome(bytes, input.chars, used);
         bytes.remove_prefix(used);
         if (stop == detail::DecodeStop::End) return;
         if (stop == detail::DecodeStop::Incomplete) {
@@ -105,8 +177,14 @@ void restoreTerminalAndRaise(int number) {
     raise(number); // the handler reset itself (SA_RESETHAND), so this ends the process
 }
 
+// The job-control signals that would stop a process touching its terminal from the background.
+// Ignored during the wait, so that a program the shell moves to the background meanwhile is not
+// stopped: its terminal calls fail instead (EIO) and the wait ends.
+constexpr int JobControlSignals[] = {SIGTTIN, SIGTTOU};
+
 struct SignalGuard {
     struct sigaction previous[std::size(FatalSignals)]{};
+    struct sigaction previousJobControl[std::size(JobControlSignals)]{};
     SignalGuard() {
         struct sigaction restore {};
         restore.sa_handler = restoreTerminalAndRaise;
@@ -117,18 +195,24 @@ struct SignalGuard {
             // A signal the process ignores stays ignored.
             if (previous[i].sa_handler != SIG_IGN) sigaction(FatalSignals[i], &restore, nullptr);
         }
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        for (std::size_t i = 0; i < std::size(JobControlSignals); ++i)
+            sigaction(JobControlSignals[i], &ignore, &previousJobControl[i]);
     }
     ~SignalGuard() {
-        for (std::size_t i = 0; i < std::size(FatalSignals); ++i) {
+        for (std::size_t i = 0; i < std::size(FatalSignals); ++i)
             sigaction(FatalSignals[i], &previous[i], nullptr);
-        }
+        for (std::size_t i = 0; i < std::size(JobControlSignals); ++i)
+            sigaction(JobControlSignals[i], &previousJobControl[i], nullptr);
     }
 };
 
 } // namespace
 
 void writeOut(std::u16string_view text) {
-    detail::encodeAppend(text, output.pending);
+    outCharset().encodeAppend(text, output.pending);
     if (output.pending.size() >= EarlyWriteSize) drainOutput();
 }
 
@@ -137,13 +221,19 @@ bool flushOut() {
     return !output.failed;
 }
 
-bool outputFailed() { return output.failed; }
+bool outputFailed() {
+    return output.failed;
+}
 
-void discardOut() { output.pending.clear(); }
+void discardOut() {
+    output.pending.clear();
+}
 
 void writeErrLine(std::u16string_view text) {
+    static const detail::Charset& charset = charsetOf(STDERR_FILENO);
+    drainOutput(); // what was written before goes out before the line
     std::string line;
-    detail::encodeAppend(text, line);
+    charset.encodeAppend(text, line);
     line += '\n';
     writeAll(STDERR_FILENO, line);
 }
@@ -162,7 +252,8 @@ void waitKey() {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return; // no controlling terminal: no one to press a key
     termios saved{};
-    if (tcgetattr(fd, &saved) == 0) {
+    // A background job skips the wait: the key pressed is for the job in the foreground.
+    if (tcgetpgrp(fd) == getpgrp() && tcgetattr(fd, &saved) == 0) {
         savedTerminal = saved;
         terminalFd = fd;
         {

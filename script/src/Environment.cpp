@@ -1,12 +1,8 @@
-// Environment: the variable table of a run, and the text of an interpreter Value.
+// Environment: the variables of a run, over the table the interpreter reaches them through.
 
 #include "VariableTable.h"
 
-#include "script/Values.h"
-
 namespace script {
-
-using detail::Value;
 
 Environment::Environment() : table(std::make_unique<detail::VariableTable>()) {}
 Environment::~Environment() = default;
@@ -32,7 +28,7 @@ void Environment::set(const std::u16string& name, const std::u16string& value) {
 bool Environment::remove(const std::u16string& name) {
     auto found = table->entries.find(name);
     if (found == table->entries.end() || !found->second.exists()) return false;
-    found->second = Value();
+    found->second = detail::Value();
     return true;
 }
 
@@ -43,25 +39,4 @@ std::vector<std::pair<std::u16string, std::u16string>> Environment::list() const
     return variables;
 }
 
-namespace detail {
-
-void Value::writeText() const {
-    textValue = bits & FromInteger ? integerToText(integerValue) : numberToText(numberValue);
-    bits &= static_cast<State>(~(FromInteger | FromNumber));
-}
-
-void Value::classify() const {
-    State state = bits & Exists;
-    if (isInteger(textValue)) {
-        state |= Integer;
-        integerValue = toInteger(textValue);
-    }
-    if (isNumber(textValue)) {
-        state |= Number;
-        numberValue = toNumber(textValue);
-    }
-    bits = state;
-}
-
-} // namespace detail
 } // namespace script

@@ -78,9 +78,8 @@ template <Op op> bool compared(double x, double y) {
 // An instruction as one run executes it, its operands resolved to the values themselves.
 struct Step {
     Op op;
-    Format format;
     Jump jump;
-    std::uint32_t label; // goto, if: the label's command index
+    std::uint32_t label; // goto, if: the label's command index, or its name's index when missing
     Value* target;       // set, arithmetic: the variable assigned
     const Value* value1; // the first value operand
     const Value* value2; // the second
@@ -88,15 +87,13 @@ struct Step {
 
 class Run {
 public:
-    Run(const std::vector<Command>& commands, const Program& program,
-        const std::vector<Plugin*>& plugins, Environment& environment, std::uint64_t stepLimit)
-        : commands(commands), program(program), plugins(plugins), environment(environment),
-          stepLimit(stepLimit) {}
+    Run(const Program& program, const std::vector<Plugin*>& plugins, Environment& environment,
+        std::uint64_t stepLimit)
+        : program(program), plugins(plugins), environment(environment), stepLimit(stepLimit) {}
 
     Error execute();
 
 private:
-    const std::vector<Command>& commands;
     const Program& program;
     const std::vector<Plugin*>& plugins;
     Environment& environment;
@@ -105,29 +102,28 @@ private:
     std::vector<Value*> values;
 
     Error result;
-    std::vector<Step> steps; // one per command, then End
+    std::vector<Step> steps; // one per instruction
     const Step* code = nullptr;
     const Step* end = nullptr; // the End step: where every run ends
 
     void prepare();
-    Step stepOf(const Instruction& instruction) const;
     template <bool bounded> void loop();
 
     // The handlers' common case is inline: operands that exist and are already known to be
     // what the command needs. Everything else goes through the checks below, out of line, in
     // the command's order.
 
-    const Command& commandOf(const Step* ip) const {
-        return commands[static_cast<std::size_t>(ip - code)];
+    const Instruction& instructionOf(const Step* ip) const {
+        return program.code[static_cast<std::size_t>(ip - code)];
     }
     // Sets the result: the run stops at the command of `ip` with `message`.
     void fail(const Step* ip, std::u16string message);
-    // The operand rule's check, then the value test, for one or two operands given with the
-    // arguments they stand for. False when the run stops.
-    bool checked(const Step* ip, const Value& x, std::size_t argument, State required,
+    // The operand rule's check, then the value test, for one or two value operands given with
+    // their numbers in the operand table. False when the run stops.
+    bool checked(const Step* ip, const Value& x, std::uint32_t operand, State required,
                  std::u16string_view message);
-    bool checked(const Step* ip, const Value& x, std::size_t xArgument, const Value& y,
-                 std::size_t yArgument, State required, std::u16string_view message);
+    bool checked(const Step* ip, const Value& x, const Value& y, State required,
+                 std::u16string_view message);
 
     // Handlers take the instruction to run and return the one to run next; `end` stops.
     const Step* jump(const Step* ip) {
@@ -136,6 +132,7 @@ private:
     const Step* missingLabel(const Step* ip);
     const Step* stop(const Step* ip, std::u16string_view message);
 
+    const Step* runExit(const Step*) { return end; }
     const Step* runMalformed(const Step* ip);
     HOT const Step* runSet(const Step* ip);
     template <Op op> HOT const Step* runArithmetic(const Step* ip);
@@ -155,7 +152,7 @@ Error Run::execute() {
 }
 
 // Each variable's table entry, found once (entries never move), and each instruction's operands
-// resolved to it or to a constant.
+// resolved to it or to a constant, as its shape has them.
 void Run::prepare() {
     values.reserve(program.variableNames.size() + program.constants.size());
     for (const std::u16string& name : program.variableNames)
@@ -163,86 +160,38 @@ void Run::prepare() {
     for (const Value& constant : program.constants)
         values.push_back(const_cast<Value*>(&constant));
     steps.reserve(program.code.size());
-    for (const Instruction& instruction : program.code)
-        steps.push_back(stepOf(instruction));
-    code = steps.data();
-    end = code + commands.size();
-}
-
-Step Run::stepOf(const Instruction& instruction) const {
-    Step step{
-        instruction.op, instruction.format, instruction.jump, instruction.label(), nullptr, nullptr,
-        nullptr};
-    const std::uint32_t* operand = instruction.operand;
-    switch (instruction.op) {
-    case Op::Set:
-        step.target = values[operand[0]];
-        step.value1 = values[operand[1]];
-        break;
-    case Op::Add:
-    case Op::Minus:
-    case Op::Mul:
-    case Op::Div:
-    case Op::Idiv:
-    case Op::Mod:
-        step.target = values[operand[0]];
-        step.value1 = values[operand[1]];
-        step.value2 = values[operand[2]];
-        break;
-    case Op::If:
-        step.value1 = values[operand[0]];
-        break;
-    case Op::CompareIs:
-    case Op::CompareIsNot:
-    case Op::CompareGreaterThan:
-    case Op::CompareLessThen:
-    case Op::CompareGreaterEqual:
-    case Op::CompareLessEqual:
-    case Op::CompareNone:
-        step.value1 = values[operand[0]];
-        step.value2 = values[operand[1]];
-        break;
-    default:
-        break;
+    for (const Instruction& instruction : program.code) {
+        const ShapeLayout& layout = layoutOf(instruction.op);
+        steps.push_back({instruction.op, instruction.jump, instruction.label,
+                         layout.target >= 0 ? values[instruction.target] : nullptr,
+                         layout.value1 >= 0 ? values[instruction.value1] : nullptr,
+                         layout.value2 >= 0 ? values[instruction.value2] : nullptr});
     }
-    return step;
+    code = steps.data();
+    end = code + steps.size() - 1;
 }
 
 // The loop dispatches on each instruction's op. With GCC and clang it is threaded: every
 // handler ends in its own jump to the next instruction's handler, through a table in Op order,
-// which predicts far better than one shared jump. Elsewhere it is a switch in a loop.
-#if defined(__GNUC__)
+// which predicts far better than one shared jump. Elsewhere, and when the build asks for the
+// portable form, it is a switch in a loop.
+#if defined(__GNUC__) && !defined(LINESCRIPT_PORTABLE_DISPATCH)
 #define THREADED_DISPATCH 1
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic" // labels as values
+#else
+#define THREADED_DISPATCH 0
 #endif
 
 template <bool bounded> void Run::loop() {
     std::uint64_t stepsLeft = stepLimit;
     const Step* ip = code;
 #if THREADED_DISPATCH
-    static void* const handlers[] = {&&Exit,
-                                     &&Goto,
-                                     &&Set,
-                                     &&Add,
-                                     &&Minus,
-                                     &&Mul,
-                                     &&Div,
-                                     &&Idiv,
-                                     &&Mod,
-                                     &&If,
-                                     &&CompareIs,
-                                     &&CompareIsNot,
-                                     &&CompareGreaterThan,
-                                     &&CompareLessThen,
-                                     &&CompareGreaterEqual,
-                                     &&CompareLessEqual,
-                                     &&CompareNone,
-                                     &&Plugin,
-                                     &&Malformed,
-                                     &&End};
-    static_assert(std::size(handlers) == static_cast<std::size_t>(Op::End) + 1);
-#define HANDLER(op) op
+#define LINESCRIPT_HANDLER_ADDRESS(name, shape, word, format, handler) &&Handle##name,
+    static void* const handlers[] = {LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER_ADDRESS) &&
+                                     HandleEnd};
+#undef LINESCRIPT_HANDLER_ADDRESS
+#define HANDLER(op) Handle##op
 #define NEXT                                                                                       \
     do {                                                                                           \
         if (bounded && ip != end && stepsLeft-- == 0) goto StepLimit;                              \
@@ -256,44 +205,11 @@ template <bool bounded> void Run::loop() {
         if (bounded && ip != end && stepsLeft-- == 0) goto StepLimit;
         switch (ip->op) {
 #endif
-    HANDLER(Exit) : ip = end;
+#define LINESCRIPT_HANDLER(name, shape, word, format, handler)                                     \
+    HANDLER(name) : ip = handler(ip);                                                              \
     NEXT;
-    HANDLER(Goto) : ip = jump(ip);
-    NEXT;
-    HANDLER(Set) : ip = runSet(ip);
-    NEXT;
-    HANDLER(Add) : ip = runArithmetic<Op::Add>(ip);
-    NEXT;
-    HANDLER(Minus) : ip = runArithmetic<Op::Minus>(ip);
-    NEXT;
-    HANDLER(Mul) : ip = runArithmetic<Op::Mul>(ip);
-    NEXT;
-    HANDLER(Div) : ip = runArithmetic<Op::Div>(ip);
-    NEXT;
-    HANDLER(Idiv) : ip = runIntegerDivision<Op::Idiv>(ip);
-    NEXT;
-    HANDLER(Mod) : ip = runIntegerDivision<Op::Mod>(ip);
-    NEXT;
-    HANDLER(If) : ip = runIf(ip);
-    NEXT;
-    HANDLER(CompareIs) : ip = runCompare<Op::CompareIs>(ip);
-    NEXT;
-    HANDLER(CompareIsNot) : ip = runCompare<Op::CompareIsNot>(ip);
-    NEXT;
-    HANDLER(CompareGreaterThan) : ip = runCompare<Op::CompareGreaterThan>(ip);
-    NEXT;
-    HANDLER(CompareLessThen) : ip = runCompare<Op::CompareLessThen>(ip);
-    NEXT;
-    HANDLER(CompareGreaterEqual) : ip = runCompare<Op::CompareGreaterEqual>(ip);
-    NEXT;
-    HANDLER(CompareLessEqual) : ip = runCompare<Op::CompareLessEqual>(ip);
-    NEXT;
-    HANDLER(CompareNone) : ip = runCompare<Op::CompareNone>(ip);
-    NEXT;
-    HANDLER(Plugin) : ip = runPlugins(ip);
-    NEXT;
-    HANDLER(Malformed) : ip = runMalformed(ip);
-    NEXT;
+    LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER)
+#undef LINESCRIPT_HANDLER
     HANDLER(End) : return;
 #if !THREADED_DISPATCH
 }
@@ -309,7 +225,7 @@ StepLimit : stop(ip, messages::StepLimitReached);
 #endif
 
 void Run::fail(const Step* ip, std::u16string message) {
-    result.errorPosition = commandOf(ip).position;
+    result.errorPosition = program.positionOf(instructionOf(ip));
     result.message = std::move(message);
 }
 
@@ -318,11 +234,11 @@ const Step* Run::stop(const Step* ip, std::u16string_view message) {
     return end;
 }
 
-bool Run::checked(const Step* ip, const Value& x, std::size_t argument, State required,
+bool Run::checked(const Step* ip, const Value& x, std::uint32_t operand, State required,
                   std::u16string_view message) {
-    if (!x.exists()) {
-        fail(ip, joined(messages::VariablePrefix, commandOf(ip).arguments[argument].text,
-                        messages::NotExist));
+    if (!x.exists()) { // a constant always exists: this is a variable
+        fail(ip,
+             joined(messages::VariablePrefix, program.variableNames[operand], messages::NotExist));
         return false;
     }
     if (x.classifiedState() & required) return true;
@@ -330,34 +246,30 @@ bool Run::checked(const Step* ip, const Value& x, std::size_t argument, State re
     return false;
 }
 
-bool Run::checked(const Step* ip, const Value& x, std::size_t xArgument, const Value& y,
-                  std::size_t yArgument, State required, std::u16string_view message) {
+bool Run::checked(const Step* ip, const Value& x, const Value& y, State required,
+                  std::u16string_view message) {
     // Both operands are resolved before either is tested.
-    return checked(ip, x, xArgument, Exists, {}) && checked(ip, y, yArgument, Exists, {}) &&
-           checked(ip, x, xArgument, required, message) &&
-           checked(ip, y, yArgument, required, message);
+    const std::uint32_t xOperand = instructionOf(ip).value1, yOperand = instructionOf(ip).value2;
+    return checked(ip, x, xOperand, Exists, {}) && checked(ip, y, yOperand, Exists, {}) &&
+           checked(ip, x, xOperand, required, message) &&
+           checked(ip, y, yOperand, required, message);
 }
 
 const Step* Run::missingLabel(const Step* ip) {
-    // The label is the last argument of goto and of both forms of if.
-    const std::vector<LexerToken>& args = commandOf(ip).arguments;
-    fail(ip, joined(messages::LabelPrefix, args.back().text, messages::NotExist));
+    fail(ip, joined(messages::LabelPrefix, program.missingLabels[ip->label], messages::NotExist));
     return end;
 }
 
 // A built-in command whose arguments have the wrong count or type.
 const Step* Run::runMalformed(const Step* ip) {
-    static constexpr std::u16string_view Messages[] = {
-        messages::ExitArguments, messages::GotoArguments, messages::SetArguments,
-        messages::ArithmeticArguments, messages::IfFormat};
-    return stop(ip, Messages[static_cast<std::size_t>(ip->format)]);
+    return stop(ip, operationOf(instructionOf(ip).format).format);
 }
 
 // set target value
 const Step* Run::runSet(const Step* ip) {
     const Value& value = *ip->value1;
     if (!value.exists()) {
-        checked(ip, value, 1, Exists, {});
+        checked(ip, value, instructionOf(ip).value1, Exists, {});
         return end;
     }
     Value& assigned = *ip->target;
@@ -370,7 +282,7 @@ template <Op op> const Step* Run::runArithmetic(const Step* ip) {
     const Value& Param1 = *ip->value1;
     const Value& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
-        !checked(ip, Param1, 1, Param2, 2, Number, messages::NotANumber))
+        !checked(ip, Param1, Param2, Number, messages::NotANumber))
         return end;
     Value& assigned = *ip->target;
     if constexpr (op == Op::Div) {
@@ -391,7 +303,7 @@ template <Op op> const Step* Run::runIntegerDivision(const Step* ip) {
     const Value& Param1 = *ip->value1;
     const Value& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Integer) &&
-        !checked(ip, Param1, 1, Param2, 2, Integer, messages::NotAnInteger))
+        !checked(ip, Param1, Param2, Integer, messages::NotAnInteger))
         return end;
     if (Param2.integer() == 0) return stop(ip, messages::ZeroDivisor);
     ip->target->setInteger(computed<op>(Param1.integer(), Param2.integer()));
@@ -402,7 +314,7 @@ template <Op op> const Step* Run::runIntegerDivision(const Step* ip) {
 const Step* Run::runIf(const Step* ip) {
     const Value& Param1 = *ip->value1;
     if (!has(Param1.state(), Exists | Integer) &&
-        !checked(ip, Param1, 0, Integer, messages::NotAnInteger))
+        !checked(ip, Param1, instructionOf(ip).value1, Integer, messages::NotAnInteger))
         return end;
     if (ip->jump == Jump::BadShape) return stop(ip, messages::IfFormat);
     return Param1.integer() != 0 ? jump(ip) : ip + 1;
@@ -413,7 +325,7 @@ template <Op op> const Step* Run::runCompare(const Step* ip) {
     const Value& Param1 = *ip->value1;
     const Value& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
-        !checked(ip, Param1, 0, Param2, 2, Number, messages::NotAnInteger))
+        !checked(ip, Param1, Param2, Number, messages::NotAnInteger))
         return end;
     if constexpr (op == Op::CompareNone) {
         return stop(ip, messages::IfOperators);
@@ -426,7 +338,7 @@ template <Op op> const Step* Run::runCompare(const Step* ip) {
 
 // Any other name: offered to every plug-in in registration order.
 const Step* Run::runPlugins(const Step* ip) {
-    const Command& aCommand = commandOf(ip);
+    const Command& aCommand = program.commands[instructionOf(ip).command];
     bool handled = false;
     for (Plugin* plugin : plugins) {
         auto answer =
@@ -451,7 +363,7 @@ const Step* Run::runPlugins(const Step* ip) {
 
 Error Script::runCommands(Environment& environment) const {
     if (!program) return Error{};
-    return detail::Run(commands, *program, plugins, environment, stepLimit).execute();
+    return detail::Run(*program, plugins, environment, stepLimit).execute();
 }
 
 } // namespace script

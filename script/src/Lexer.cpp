@@ -8,7 +8,7 @@
 
 #include "script/Messages.h"
 
-namespace script::detail {
+namespace script::detail::lexer {
 
 bool isDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
@@ -93,11 +93,11 @@ static void makeToken(LexerToken& Token, const char16_t* cursor, LexerTokenType 
     Token.text.assign(Token.position + skip, length - skip - trim);
 }
 
-} // namespace script::detail
+} // namespace script::detail::lexer
 
 namespace script {
 
-using namespace detail;
+using namespace detail::lexer;
 
 namespace {
 // The scanners in the order tokenize tries them.
@@ -147,7 +147,9 @@ Error tokenize(const char16_t*& cursor, std::vector<LexerToken>& tokens, bool si
         }
         if (*cursor == 0) return aError;
         aError.errorPosition = cursor;
-        aError.message.append(messages::UnknownCharacter).append(1, *cursor).append(messages::FullStop);
+        aError.message.append(messages::UnknownCharacter)
+            .append(1, *cursor)
+            .append(messages::FullStop);
         return aError;
     }
 }

@@ -6,7 +6,7 @@
 
 #include "script/LexerToken.h"
 
-namespace script::detail {
+namespace script::detail::lexer {
 
 using CharClass = bool (*)(char16_t);
 
@@ -28,4 +28,4 @@ std::size_t scanString(const char16_t*& cursor);
 std::size_t scanReal(const char16_t*& cursor);
 std::size_t scanInteger(const char16_t*& cursor);
 
-} // namespace script::detail
+} // namespace script::detail::lexer

@@ -1,103 +1,100 @@
-// Program: what compilation adds to the commands so that a run does no searching. Built-in
-// names, comparison operators and labels are resolved once, and so is every check that looks
-// only at a command's tokens; variables are numbered, and constant operands are classified once
-// and shared.
+// Program: the compiled form that a run executes, and ProgramBuilder, which makes it one command
+// line at a time. Built-in names, comparison operators and labels are resolved once, and so is
+// every check that looks only at a command's tokens; variables are numbered, and constant
+// operands are classified once and shared. A Command is kept only for the lines that reach the
+// plug-ins.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "NameNumbering.h"
+#include "Operations.h"
 #include "Value.h"
 #include "script/Command.h"
+#include "script/LexerToken.h"
 
 namespace script::detail {
-
-// What the interpreter does for a command. A built-in command whose arguments have the wrong
-// count or token type becomes Malformed: it fails with its command's format message, the first
-// check the command would make. If is the three-argument form; the five-argument form becomes
-// the Compare op of its operator (CompareNone: not one of the six). The run loop's table of
-// handlers follows this order.
-enum class Op : std::uint8_t {
-    Exit,
-    Goto,
-    Set,
-    Add,
-    Minus,
-    Mul,
-    Div,
-    Idiv,
-    Mod,
-    If,
-    CompareIs,
-    CompareIsNot,
-    CompareGreaterThan,
-    CompareLessThen,
-    CompareGreaterEqual,
-    CompareLessEqual,
-    CompareNone,
-    Plugin,
-    Malformed,
-    End // after the last command: where every run ends
-};
-
-// The built-in commands, in the order the interpreter compares names. Plugin: any other name.
-struct BuiltinName {
-    std::u16string_view name;
-    Op op;
-};
-inline constexpr BuiltinName BuiltinNames[] = {
-    {u"exit", Op::Exit},   {u"goto", Op::Goto}, {u"set", Op::Set}, {u"add", Op::Add},
-    {u"minus", Op::Minus}, {u"mul", Op::Mul},   {u"div", Op::Div}, {u"idiv", Op::Idiv},
-    {u"mod", Op::Mod},     {u"if", Op::If},
-};
-
-// The comparison operators of `if`, in the order they are tested, with their ops.
-struct ComparisonName {
-    std::u16string_view name;
-    Op op;
-};
-inline constexpr ComparisonName ComparisonNames[] = {
-    {u"is", Op::CompareIs},
-    {u"is_not", Op::CompareIsNot},
-    {u"greater_than", Op::CompareGreaterThan},
-    {u"less_then", Op::CompareLessThen},
-    {u"greater_equal", Op::CompareGreaterEqual},
-    {u"less_equal", Op::CompareLessEqual},
-};
-
-inline constexpr std::u16string_view GotoKeyword = u"goto";
-
-// The format messages of Malformed, by the name's Op.
-enum class Format : std::uint8_t { Exit, Goto, Set, Arithmetic, If };
 
 // Whether a jump can be taken: Ready when its label exists; for if, BadShape when its arguments
 // are not the keyword goto and a label name (the label is then not looked at).
 enum class Jump : std::uint8_t { Ready, NoLabel, BadShape };
 
 struct Instruction {
-    Op op = Op::Plugin;
-    Format format = Format::Exit; // Malformed
-    Jump jump = Jump::NoLabel;    // Goto, If, Compare
-    // Set, arithmetic: the target's variable number, then the value operands; If: the value;
-    // Compare: the two values. A value operand indexes the run's operand table: variables
-    // first, by number, then the constants. Goto and if hold their label's command index in
-    // the last word.
-    std::uint32_t operand[3] = {0, 0, 0};
+    Op op = Op::End;
+    Op format = Op::Exit; // Malformed: the op of the command's name, whose format it lacks
+    Jump jump = Jump::NoLabel;
+    // The command's position, as an offset into the compiled text: 40 bits.
+    std::uint8_t offsetHigh = 0;
+    std::uint32_t offsetLow = 0;
+    // Value operands index the run's operand table: the variables by number, then the
+    // constants. The target is a variable's number.
+    std::uint32_t target = 0;
+    std::uint32_t value1 = 0;
+    std::uint32_t value2 = 0;
+    union {
+        // Goto, If, Compare: the label's command index when Ready; when NoLabel, the index of
+        // the label's name in Program::missingLabels.
+        std::uint32_t label = 0;
+        // Plugin: the index of the command in Program::commands.
+        std::uint32_t command;
+    };
 
-    std::uint32_t label() const { return operand[2]; }
-    void setLabel(std::uint32_t index) { operand[2] = index; }
+    std::size_t offset() const { return std::size_t{offsetHigh} << 32 | offsetLow; }
+    void setOffset(std::size_t offset) {
+        offsetLow = static_cast<std::uint32_t>(offset);
+        offsetHigh = static_cast<std::uint8_t>(static_cast<std::uint64_t>(offset) >> 32);
+    }
 };
 
 struct Program {
-    std::vector<Instruction> code; // one per command, then End
+    const char16_t* text = nullptr; // the compiled text, that positions point into
+    // One per command, then End. A deque grows without moving what it holds: a vector's
+    // doubling would copy the code and leave the smaller blocks behind it unused.
+    std::deque<Instruction> code;
     std::vector<Value> constants;
     std::vector<std::u16string> variableNames;
+    std::vector<Command> commands;             // the commands of Plugin instructions
+    std::vector<std::u16string> missingLabels; // the names of labels that jumps lack
 
-    void build(const std::vector<Command>& commands,
-               const std::map<std::u16string, std::uint32_t>& labels);
+    const char16_t* positionOf(const Instruction& instruction) const {
+        return text + instruction.offset();
+    }
+    std::uint32_t variableCount() const { return static_cast<std::uint32_t>(variableNames.size()); }
+};
+
+class ProgramBuilder {
+public:
+    // `text` is the compiled text, alive until finish.
+    ProgramBuilder(Program& program, const char16_t* text);
+
+    // The number of commands added so far.
+    std::uint32_t count() const { return static_cast<std::uint32_t>(program.code.size()); }
+
+    // Adds the command line whose tokens (the name first) start at `position`. The tokens of a
+    // command that reaches the plug-ins are moved into its Command.
+    void add(std::vector<LexerToken>& tokens, const char16_t* position);
+
+    // Resolves the jumps against the labels and ends the code.
+    void finish(const std::map<std::u16string, std::uint32_t>& labels);
+
+private:
+    struct PendingJump {
+        std::uint32_t instruction;
+        std::u16string_view label; // in the compiled text
+    };
+
+    Program& program;
+    NameNumbering variableIds, constantIds;
+    std::vector<PendingJump> jumps;
+
+    std::uint32_t variableOf(const LexerToken& token);
+    std::uint32_t operandOf(const LexerToken& token);
 };
 
 } // namespace script::detail

@@ -11,10 +11,11 @@
 #include <limits>
 #include <system_error>
 
+#include "NumberChars.h"
 #include "ValuesDetail.h"
 
 namespace script {
-namespace detail {
+namespace detail::values {
 namespace {
 
 struct CharRange {
@@ -22,17 +23,18 @@ struct CharRange {
     char16_t last;
 };
 
-// White space above U+00FF, in ascending order.
-constexpr std::array<CharRange, 6> HighWhiteSpace = {{
+// isWideSpace above U+00FF, in ascending order.
+constexpr std::array<CharRange, 6> HighWideSpace = {{
     {0x1680, 0x1680},
-    {0x2000, 0x2006},
-    {0x2008, 0x200A},
+    {0x2000, 0x200A},
     {0x2028, 0x2029},
+    {0x202F, 0x202F},
     {0x205F, 0x205F},
     {0x3000, 0x3000},
 }};
 
-constexpr std::array<bool, 256> makeLowWhiteSpace() {
+// isWideSpace up to U+00FF.
+constexpr std::array<bool, 256> makeLowWideSpace() {
     std::array<bool, 256> table{};
     for (unsigned c = 0x09; c <= 0x0D; ++c)
         table[c] = true;
@@ -41,7 +43,7 @@ constexpr std::array<bool, 256> makeLowWhiteSpace() {
     return table;
 }
 
-constexpr std::array<bool, 256> LowWhiteSpace = makeLowWhiteSpace();
+constexpr std::array<bool, 256> LowWideSpace = makeLowWideSpace();
 
 // Digits a double needs to be rounded correctly: every halfway point between two doubles has
 // fewer significant digits, so later digits only tell whether the value lies above one.
@@ -75,8 +77,8 @@ inline bool isExponentMarker(char16_t c) {
     return c == u'e' || c == u'E' || c == u'd' || c == u'D';
 }
 
-const char16_t* skipWhiteSpace(const char16_t* p, const char16_t* end) {
-    while (p != end && isWhiteSpace(*p))
+const char16_t* skipWideSpace(const char16_t* p, const char16_t* end) {
+    while (p != end && isWideSpace(*p))
         ++p;
     return p;
 }
@@ -112,7 +114,7 @@ public:
         *end++ = 'e';
         end = std::to_chars(end, text_.data() + text_.size(), exponent).ptr;
         double result = 0.0;
-        if (std::from_chars(text_.data(), end, result).ec == std::errc::result_out_of_range)
+        if (chars::from_chars(text_.data(), end, result).ec == std::errc::result_out_of_range)
             result = power > 0 ? std::numeric_limits<double>::infinity() : 0.0;
         return result;
     }
@@ -126,19 +128,10 @@ private:
 
 } // namespace
 
-bool isWhiteSpace(char16_t c) {
-    if (c < LowWhiteSpace.size()) return LowWhiteSpace[c];
-    for (const CharRange& range : HighWhiteSpace) {
-        if (c < range.first) return false;
-        if (c <= range.last) return true;
-    }
-    return false;
-}
-
 IntegerParse parseInteger(std::u16string_view text) {
     const char16_t* const begin = text.data();
     const char16_t* const end = begin + text.size();
-    const char16_t* p = skipWhiteSpace(begin, end);
+    const char16_t* p = skipWideSpace(begin, end);
     bool negative = false;
     if (p != end && isSign(*p)) negative = *p++ == u'-';
     const char16_t* const digits = p;
@@ -155,7 +148,7 @@ IntegerParse parseInteger(std::u16string_view text) {
 NumberParse parseNumber(std::u16string_view text) {
     const char16_t* const begin = text.data();
     const char16_t* const end = begin + text.size();
-    const char16_t* p = skipWhiteSpace(begin, end);
+    const char16_t* p = skipWideSpace(begin, end);
     bool negative = false;
     if (p != end && isSign(*p)) negative = *p++ == u'-';
 
@@ -198,7 +191,17 @@ NumberParse parseNumber(std::u16string_view text) {
     return {static_cast<std::size_t>(p - begin), negative ? -magnitude : magnitude};
 }
 
-} // namespace detail
+} // namespace detail::values
+
+bool isWideSpace(char16_t c) {
+    using detail::values::CharRange;
+    if (c < detail::values::LowWideSpace.size()) return detail::values::LowWideSpace[c];
+    for (const CharRange& range : detail::values::HighWideSpace) {
+        if (c < range.first) return false;
+        if (c <= range.last) return true;
+    }
+    return false;
+}
 
 namespace {
 
@@ -217,8 +220,8 @@ using FormDigitArray = std::array<char, FormDigits>;
 int roundedDigits(double magnitude, FormDigitArray& digits) {
     // d.dddddddddddddddde±x...: 17 digits, correctly rounded, and the exponent after rounding.
     char scientific[32];
-    const char* const end = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
-                                          std::chars_format::scientific, 16)
+    const char* const end = chars::to_chars(scientific, scientific + sizeof scientific, magnitude,
+                                            std::chars_format::scientific, 16)
                                 .ptr;
     digits[0] = scientific[0];
     std::memcpy(digits.data() + 1, scientific + 2, 16);
@@ -272,19 +275,19 @@ const char* specialDigits(std::uint64_t bits) {
 } // namespace
 
 bool isInteger(const std::u16string& text) {
-    return detail::parseInteger(text).length == text.size();
+    return detail::values::parseInteger(text).length == text.size();
 }
 
 bool isNumber(const std::u16string& text) {
-    return detail::parseNumber(text).length == text.size();
+    return detail::values::parseNumber(text).length == text.size();
 }
 
 std::int32_t toInteger(const std::u16string& text) {
-    return detail::parseInteger(text).value;
+    return detail::values::parseInteger(text).value;
 }
 
 double toNumber(const std::u16string& text) {
-    return detail::parseNumber(text).value;
+    return detail::values::parseNumber(text).value;
 }
 
 std::u16string integerToText(std::int32_t value) {

@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace script::detail {
-
-// White space skipped at the start of a text by both parses.
-bool isWhiteSpace(char16_t c);
+namespace script::detail::values {
 
 struct IntegerParse {
     std::size_t length = 0; // characters consumed; 0 when no digit was taken
@@ -21,10 +18,10 @@ struct NumberParse {
     double value = 0.0;
 };
 
-// White space, one optional sign, ASCII digits; the magnitude saturates at the 32-bit limit.
+// isWideSpace, one optional sign, ASCII digits; the magnitude saturates at the 32-bit limit.
 IntegerParse parseInteger(std::u16string_view text);
-// White space, one optional sign, digits[.digits], optional exponent e/E/d/D [sign] digits;
+// isWideSpace, one optional sign, digits[.digits], optional exponent e/E/d/D [sign] digits;
 // correctly rounded, with overflow giving an infinity and underflow a zero of the same sign.
 NumberParse parseNumber(std::u16string_view text);
 
-} // namespace script::detail
+} // namespace script::detail::values

@@ -39,6 +39,8 @@ PLATFORMS = ("posix", "windows")
 SECTIONS = BYTE_SECTIONS + VALUE_SECTIONS + LIST_SECTIONS
 
 HEADER = re.compile(r"--- ([a-z0-9-]+)( escaped)?")
+TABLE_HEADER = "--- table"
+PLACEHOLDER = re.compile(r"\{([a-z][a-z0-9_]*)\}")
 
 
 class CaseError(Exception):
@@ -220,14 +222,99 @@ def parse_case(text, path="<case>"):
     return case
 
 
-def load_case(path):
+def _table_cells(line, number):
+    """The cells of one table line: split at '|', trimmed of spaces, escapes resolved. An
+    escaped character is never trimmed: \\s is a space that stays."""
+    cells, cell, i = [], [], 0  # cell: (character, escaped)
+    escapes = {"s": " ", "t": "\t", "|": "|", "\\": "\\"}
+
+    def finish():
+        while cell and cell[-1] == (" ", False):
+            cell.pop()
+        while cell and cell[0] == (" ", False):
+            cell.pop(0)
+        cells.append("".join(c for c, _ in cell))
+        cell.clear()
+
+    while i < len(line):
+        c = line[i]
+        if c == "|":
+            finish()
+        elif c == "\\" and line[i + 1 : i + 2] in escapes:
+            cell.append((escapes[line[i + 1]], True))
+            i += 1
+        elif c == "\\" and line[i + 1 : i + 2] == "u":
+            m = re.match(r"\\u\{([0-9A-Fa-f]{1,6})\}", line[i:])
+            if not m or int(m.group(1), 16) > 0x10FFFF:
+                raise CaseError(f"table line {number}: bad \\u escape: {line[i:i + 10]!r}")
+            cell.append((chr(int(m.group(1), 16)), True))
+            i += len(m.group(0)) - 1
+        elif c == "\\":
+            raise CaseError(f"table line {number}: unknown escape {line[i:i + 2]!r}")
+        else:
+            cell.append((c, False))
+        i += 1
+    finish()
+    return cells
+
+
+def parse_cases(text, path="<case>"):
+    """The cases of a case file: one, or one per row of its table.
+
+    A table section holds a header line naming the columns, the first of which is `name`, then
+    one line per case; cells are separated by '|' and trimmed of spaces. Every {column} in the
+    rest of the file, description included, is replaced by the row's cell, and the result is
+    read as a case file of its own, named PATH:NAME."""
+    lines = text.split("\n")
+    if TABLE_HEADER not in lines:
+        return [(path, parse_case(text, path))]
+    start = lines.index(TABLE_HEADER)
+    end = next((k for k in range(start + 1, len(lines)) if lines[k].startswith("--- ")),
+               len(lines))
+    table = [(number, line) for number, line in enumerate(lines[start + 1 : end], start + 2)
+             if line.strip() and not line.startswith("#")]
+    rest = "\n".join(lines[:start] + lines[end:])
+    if not table:
+        raise CaseError("the table has no header line")
+    columns = _table_cells(table[0][1], table[0][0])
+    if columns[0] != "name" or len(set(columns)) != len(columns) or "dir" in columns:
+        raise CaseError(f"table columns must start with name, differ, and not be dir: {columns}")
+    if not all(PLACEHOLDER.fullmatch("{" + c + "}") for c in columns):
+        raise CaseError(f"table column names are lower-case words: {columns}")
+    cases, names = [], set()
+    for number, line in table[1:]:
+        cells = _table_cells(line, number)
+        if len(cells) != len(columns):
+            raise CaseError(f"table line {number}: {len(cells)} cells for {len(columns)} columns")
+        row = dict(zip(columns, cells))
+        if not re.fullmatch(r"[A-Za-z0-9_.-]+", row["name"]) or row["name"] in names:
+            raise CaseError(f"table line {number}: names must be plain and differ: {row['name']!r}")
+        names.add(row["name"])
+        filled = PLACEHOLDER.sub(lambda m: row.get(m.group(1), m.group(0)), rest)
+        label = f"{path}:{row['name']}"
+        cases.append((label, parse_case(filled, label)))
+    if not cases:
+        raise CaseError("the table has no rows")
+    return cases
+
+
+def load_cases(path):
+    """(label, Case) for every case of the file."""
     with open(path, "rb") as f:
         data = f.read()
     try:
         text = data.decode("utf-8")
     except UnicodeDecodeError as e:
         raise CaseError(f"case file is not UTF-8: {e}")
-    return parse_case(text, path)
+    return parse_cases(text, path)
+
+
+def load_case(path):
+    """The case of a file without a table."""
+    cases = load_cases(path)
+    if len(cases) != 1:
+        raise CaseError("a table holds several cases")
+    return cases[0][1]
 
 
 def derive_script_name(argv0):
@@ -428,17 +515,29 @@ def find_cases(roots, only):
     return [p for p in found if only is None or only in p]
 
 
-def check_one(path, target, keep):
-    """(path, description, failure lines), or None for a case that is not for this platform."""
+def check_one(label, case, target, keep):
+    """(label, description, failure lines), or None for a case that is not for this platform."""
     try:
-        case = load_case(path)
         if target.platform not in case.platforms:
             return None
-        return path, case.description, run_case(case, target, keep)
+        return label, case.description, run_case(case, target, keep)
     except CaseError as e:
-        return path, "", [f"bad case file: {e}"]
+        return label, "", [f"bad case file: {e}"]
     except SetupError as e:
-        return path, "", [f"cannot run: {e}"]
+        return label, "", [f"cannot run: {e}"]
+
+
+def collect(paths, only):
+    """The cases to run, as (label, Case or None), and the results of files that cannot be
+    read; a table's rows are kept by `only` on their own labels."""
+    cases, broken = [], []
+    for path in paths:
+        try:
+            cases += [(label, case) for label, case in load_cases(path)
+                      if only is None or only in label]
+        except CaseError as e:
+            broken.append((path, "", [f"bad case file: {e}"]))
+    return cases, broken
 
 
 def main(argv=None):
@@ -459,11 +558,11 @@ def main(argv=None):
         return 1
 
     target = Target(args.program, shlex.split(args.runner), args.windows, args.spawn)
-    paths = find_cases(args.cases, args.only)
+    cases, broken = collect(find_cases(args.cases, None), args.only)
     passed = failed = skipped = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        results = pool.map(lambda p: check_one(p, target, args.keep), paths)
-        for result in results:
+        results = pool.map(lambda c: check_one(c[0], c[1], target, args.keep), cases)
+        for result in broken + list(results):
             if result is None:
                 skipped += 1
                 continue

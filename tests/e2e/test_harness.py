@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_e2e  # noqa: E402
-from run_e2e import CaseError, parse_case  # noqa: E402
+from run_e2e import CaseError, parse_case, parse_cases  # noqa: E402
 
 
 class SectionRules(unittest.TestCase):
@@ -114,6 +114,64 @@ class Escapes(unittest.TestCase):
 
     def test_display_decoding(self):
         self.assertEqual(run_e2e.decode_cp936_for_display(b"\x80a\xc4\xe3\xff"), "€a你\\xff")
+
+
+class Tables(unittest.TestCase):
+    TEXT = (
+        "# {text} is not a number.\n"
+        "--- table\n"
+        "name   | text        | code\n"
+        "# a comment line\n"
+        "plain  | 1,000       | 0\n"
+        "\n"
+        "blanks |  \\s\\s x\\s  | 1\n"
+        "bar    | a\\|b\\\\c\\u{3000} | 2\n"
+        "--- script\n"
+        "add x \"{text}\" 1\n"
+        "--- stdout\n"
+        "{text}不是数值。 {unknown}\n"
+        "--- exit\n"
+        "{code}\n"
+        "--- stderr\n"
+        "{dir}\n"
+    )
+
+    def test_one_case_per_row_named_after_the_file_and_the_row(self):
+        cases = parse_cases(self.TEXT, "t.case")
+        self.assertEqual([label for label, _ in cases], ["t.case:plain", "t.case:blanks", "t.case:bar"])
+        plain = cases[0][1]
+        self.assertEqual(plain.script, 'add x "1,000" 1\n'.encode())
+        self.assertEqual(plain.description, "1,000 is not a number.")
+        self.assertEqual(plain.exit, 0)
+
+    def test_cells_are_trimmed_but_escaped_blanks_stay(self):
+        cases = dict(parse_cases(self.TEXT, "t.case"))
+        self.assertEqual(cases["t.case:blanks"].script, b'add x "   x " 1\n')
+        self.assertEqual(cases["t.case:blanks"].exit, 1)
+        self.assertEqual(cases["t.case:bar"].script, 'add x "a|b\\c\u3000" 1\n'.encode("gbk"))
+
+    def test_other_placeholders_stay(self):
+        case = parse_cases(self.TEXT, "t.case")[0][1]
+        self.assertTrue(case.stdout.endswith(b" {unknown}\n"))
+        self.assertEqual(case.stderr, b"{dir}\n")
+
+    def test_a_file_without_table_is_one_case(self):
+        self.assertEqual([label for label, _ in parse_cases("--- stdout\n", "a.case")], ["a.case"])
+
+    def test_malformed_tables_are_rejected(self):
+        bad = {
+            "no header": "--- table\n--- stdout\n",
+            "no rows": "--- table\nname | a\n--- stdout\n",
+            "first column not name": "--- table\nid | a\nx | 1\n",
+            "column dir": "--- table\nname | dir\nx | 1\n",
+            "cell count": "--- table\nname | a\nx | 1 | 2\n",
+            "name twice": "--- table\nname | a\nx | 1\nx | 2\n",
+            "name with a blank": "--- table\nname | a\nx y | 1\n",
+            "unknown escape": "--- table\nname | a\nx | \\q\n",
+        }
+        for what, text in bad.items():
+            with self.subTest(what), self.assertRaises(CaseError):
+                parse_cases(text)
 
 
 class ScriptName(unittest.TestCase):

@@ -3,11 +3,12 @@
 final key wait. Each test starts the program as a user does (a link named after the script) and
 checks that it answers with its output, the report or a one-line message, never a crash.
 
-Usage: test_hostile.py --program PATH [--big]   (--big adds the 200 MB scripts)
+Usage: test_hostile.py --program PATH [--big]   (--big adds the 200 and 400 MB scripts)
 """
 import argparse
 import os
 import pty
+import resource
 import signal
 import subprocess
 import sys
@@ -122,10 +123,14 @@ def lines(count, line):
 class Size(unittest.TestCase):
     """Large scripts compile and run, or fail with the right report, in memory and time."""
 
-    def check(self, script, stdout, stdin=b""):
+    def check(self, script, stdout, stdin=b"", address_space=None):
         box = Sandbox(script)
+        limit = None
+        if address_space:
+            def limit():
+                resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
         try:
-            done = box.run(stdin)
+            done = box.run(stdin, preexec_fn=limit)
             assert_no_crash(self, done)
             self.assertEqual(done.returncode, 0, done.stderr[-400:])
             self.assertEqual(done.stdout, stdout)
@@ -169,6 +174,22 @@ class Size(unittest.TestCase):
         line = b"set x 12345678901234567890\n"  # 27 bytes
         count = (200 * 1024 * 1024) // len(line) // 10000 * 10000
         self.check(list(lines(count, line)) + [b"writeln x\n"], b"12345678901234567890\n")
+
+    # Memory follows the commands, not the line ends: a script of blank lines needs its text
+    # (the bytes, the decoded text and the engine's copy: 2 GB here) and next to nothing for
+    # its one command. The address space is bounded so that a reservation by line ends fails
+    # here on any machine, however much it could overcommit.
+    def test_400_megabytes_of_line_feeds(self):
+        if not BIG:
+            self.skipTest("the 200 and 400 MB scripts run with --big")
+        script = [b"\n" * (1024 * 1024)] * 400 + [b'writeln "ok"\n']
+        self.check(script, b"ok\n", address_space=4 << 30)
+
+    def test_200_megabytes_of_cr_lf_pairs(self):
+        if not BIG:
+            self.skipTest("the 200 and 400 MB scripts run with --big")
+        script = [b"\r\n" * (512 * 1024)] * 200 + [b'writeln "ok"\n']
+        self.check(script, b"ok\n", address_space=4 << 30)
 
 
 # A script that uses every kind of command, reads input, prints, and ends with a run error whose
@@ -246,7 +267,9 @@ class KeyWait(unittest.TestCase):
             import fcntl
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
-        child = subprocess.Popen([box.path], stdin=slave, stdout=slave, stderr=slave,
+        # A terminal speaks the locale's character set; with none named it is code page 936.
+        env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_CTYPE", "LANG")}
+        child = subprocess.Popen([box.path], stdin=slave, stdout=slave, stderr=slave, env=env,
                                  preexec_fn=become_terminal_owner, close_fds=True)
         return master, slave, before, child
 

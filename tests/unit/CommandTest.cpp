@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TextPrinter.h"
+
 #include "script/Command.h"
 #include "script/Script.h"
 
@@ -45,11 +47,11 @@ TEST(ParseLine, Table) {
         if (c.errorOffset < 0) {
             ASSERT_EQ(e.errorPosition, nullptr);
             EXPECT_EQ(aCommand.isLabel, c.isLabel);
-            EXPECT_TRUE(aCommand.name == c.name);
+            EXPECT_EQ(aCommand.name, c.name);
             EXPECT_EQ(aCommand.arguments.size(), c.arguments);
         } else {
             EXPECT_EQ(e.errorPosition, start + c.errorOffset);
-            EXPECT_TRUE(e.message == c.message);
+            EXPECT_EQ(e.message, c.message);
         }
     }
 }
@@ -61,11 +63,11 @@ TEST(ParseLine, ArgumentsKeepTypeTextAndPosition) {
     ASSERT_EQ(script::parseLine(cursor, aCommand).errorPosition, nullptr);
     ASSERT_EQ(aCommand.arguments.size(), 4u);
     EXPECT_EQ(aCommand.arguments[0].type, LexerTokenType::String);
-    EXPECT_TRUE(aCommand.arguments[0].text == u"a b");
+    EXPECT_EQ(aCommand.arguments[0].text, u"a b");
     EXPECT_EQ(aCommand.arguments[0].position, line.c_str() + 8);
-    EXPECT_TRUE(aCommand.arguments[1].text == u"007");
+    EXPECT_EQ(aCommand.arguments[1].text, u"007");
     EXPECT_EQ(aCommand.arguments[2].type, LexerTokenType::Real);
-    EXPECT_TRUE(aCommand.arguments[2].text == u"1.50");
+    EXPECT_EQ(aCommand.arguments[2].text, u"1.50");
     EXPECT_EQ(aCommand.arguments[3].type, LexerTokenType::Identifier);
 }
 
@@ -76,13 +78,13 @@ TEST(Compile, CommandsAndLabels) {
     ASSERT_EQ(e.errorPosition, nullptr);
     const auto& commands = aScript.getCommands();
     ASSERT_EQ(commands.size(), 3u);
-    EXPECT_TRUE(commands[0].name == u"set");
-    EXPECT_TRUE(commands[1].name == u"add");
+    EXPECT_EQ(commands[0].name, u"set");
+    EXPECT_EQ(commands[1].name, u"add");
     EXPECT_EQ(commands[1].position, text.c_str() + text.find(u"add"));
-    EXPECT_TRUE(commands[2].name == u"goto");
+    EXPECT_EQ(commands[2].name, u"goto");
     const std::map<std::u16string, std::uint32_t> labels = {
         {u"start", 0}, {u"loop", 1}, {u"end", 3}, {u"after", 3}};
-    EXPECT_TRUE(aScript.getLabels() == labels);
+    EXPECT_EQ(aScript.getLabels(), labels);
 }
 
 TEST(Compile, EmptyAndBlankTexts) {
@@ -99,7 +101,7 @@ TEST(Compile, DuplicateLabelStopsAtTheSecondDefinition) {
     Script aScript;
     script::Error e = aScript.compile(text);
     EXPECT_EQ(e.errorPosition, text.c_str() + text.find(u"a:", 3));
-    EXPECT_TRUE(e.message == u"a标号已经存在。");
+    EXPECT_EQ(e.message, u"a标号已经存在。");
     EXPECT_EQ(aScript.getCommands().size(), 1u);
     EXPECT_EQ(aScript.getLabels().at(u"a"), 0u);
 }
@@ -124,7 +126,7 @@ TEST(Compile, StringOverLinesBelongsToItsCommand) {
     ASSERT_EQ(aScript.compile(text).errorPosition, nullptr);
     ASSERT_EQ(aScript.getCommands().size(), 2u);
     EXPECT_EQ(aScript.getCommands()[0].arguments.size(), 2u);
-    EXPECT_TRUE(aScript.getCommands()[1].name == u"exit");
+    EXPECT_EQ(aScript.getCommands()[1].name, u"exit");
 }
 
 } // namespace

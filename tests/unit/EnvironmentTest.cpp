@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TextPrinter.h"
+
 #include "script/Environment.h"
 
 namespace {
@@ -17,9 +19,9 @@ TEST(Environment, NewTableHoldsNothing) {
 TEST(Environment, SetReplacesAndNamesAreExact) {
     script::Environment aEnvironment;
     aEnvironment.set(u"x", u"5");
-    EXPECT_TRUE(aEnvironment.get(u"x") == u"5");
+    EXPECT_EQ(aEnvironment.get(u"x"), u"5");
     aEnvironment.set(u"x", u"7");
-    EXPECT_TRUE(aEnvironment.get(u"x") == u"7");
+    EXPECT_EQ(aEnvironment.get(u"x"), u"7");
     EXPECT_FALSE(aEnvironment.contains(u"X"));
     EXPECT_FALSE(aEnvironment.contains(u"x "));
     aEnvironment.set(u"empty", u"");
@@ -35,7 +37,7 @@ TEST(Environment, ValuesAreCopies) {
     name = u"w";
     std::u16string got = aEnvironment.get(u"v");
     got = u"also changed";
-    EXPECT_TRUE(aEnvironment.get(u"v") == u"abc");
+    EXPECT_EQ(aEnvironment.get(u"v"), u"abc");
     EXPECT_FALSE(aEnvironment.contains(u"w"));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TextPrinter.h"
+
 #include "LexerDetail.h"
 #include "script/LexerToken.h"
 
@@ -97,7 +99,7 @@ TEST(Lexer, TokenizeTable) {
         ASSERT_EQ(tokens.size(), c.tokens.size());
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             EXPECT_EQ(tokens[i].type, c.tokens[i].type) << i;
-            EXPECT_TRUE(tokens[i].text == c.tokens[i].text) << i;
+            EXPECT_EQ(tokens[i].text, c.tokens[i].text) << i;
             EXPECT_EQ(tokens[i].position, start + c.tokens[i].offset) << i;
         }
         if (c.errorOffset < 0) {
@@ -105,7 +107,7 @@ TEST(Lexer, TokenizeTable) {
             EXPECT_TRUE(e.message.empty());
         } else {
             EXPECT_EQ(e.errorPosition, start + c.errorOffset);
-            EXPECT_TRUE(e.message == c.message);
+            EXPECT_EQ(e.message, c.message);
         }
         EXPECT_EQ(cursor, start + c.cursorAfter);
     }
@@ -118,12 +120,12 @@ TEST(Lexer, MultiLineModeCoversTheWholeText) {
     script::Error e = script::tokenize(cursor, tokens, false);
     EXPECT_EQ(e.errorPosition, nullptr);
     ASSERT_EQ(tokens.size(), 3u);
-    EXPECT_TRUE(tokens[2].text == u"c");
+    EXPECT_EQ(tokens[2].text, u"c");
     EXPECT_EQ(*cursor, 0);
 }
 
 TEST(Lexer, ScannersMoveOnlyOnAMatch) {
-    using namespace script::detail;
+    using namespace script::detail::lexer;
     struct ScanCase {
         std::size_t (*scan)(const char16_t*&);
         std::u16string input;
@@ -142,7 +144,7 @@ TEST(Lexer, ScannersMoveOnlyOnAMatch) {
 }
 
 TEST(Lexer, ClassesRejectTheTerminatingZero) {
-    using namespace script::detail;
+    using namespace script::detail::lexer;
     for (CharClass k :
          {isDigit, isIdentifierStart, isIdentifierChar, isBlank, isWhitespace, isNotQuote})
         EXPECT_FALSE(k(0));

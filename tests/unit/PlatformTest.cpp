@@ -77,7 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
                                u"a你b\u20ACc好"},
                     DecodeCase{"ZeroByteEndsText", "ab\0cd"s, u"ab"},
                     DecodeCase{"InvalidAfterZeroIsNotSeen", Ni + "\0\xFF"s, u"你"},
-                    DecodeCase{"LeadingZero", "\0abc"s, u""}),
+                    DecodeCase{"LeadingZero", "\0abc"s, u""},
+                    // The cells that Windows gives private-use characters.
+                    DecodeCase{"UserDefinedAreaFirst", "\xAA\xA1", u"\uE000"},
+                    DecodeCase{"UserDefinedAreaLastRow", "\xFE\xFE", u"\uE4C5"},
+                    DecodeCase{"UserDefinedAreaLowTrail", "\xA1\x40", u"\uE4C6"},
+                    DecodeCase{"UserDefinedAreaTrailAfter7F", "\xA1\x80", u"\uE505"},
+                    DecodeCase{"EmptySymbolCell", "\xA2\xAB", u"\uE766"},
+                    DecodeCase{"LastEmptyCell", "\xFE\xA0", u"\uE864"},
+                    DecodeCase{"PrivateUseAmidText", "a" + Ni + "\xAA\xA1\xD7\xFA" + Hao,
+                               u"a你\uE000\uE810好"}),
     [](const auto& info) { return info.param.name; });
 
 struct InvalidCase {
@@ -103,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
                     InvalidCase{"LoneLeadAtEnd", "ab\xC4", 2},
                     InvalidCase{"LeadCutByZero", Ni + "\xC4\0\xE3"s, 2},
                     InvalidCase{"TrailIs7F", "a\x81\x7F", 1},
-                    InvalidCase{"TrailIsSpace", "a\x81 ", 1}),
+                    InvalidCase{"TrailIsSpace", "a\x81 ", 1},
+                    InvalidCase{"PrivateUseLeadAtEnd", "a\xAA", 1},
+                    InvalidCase{"PrivateUseLeadBefore7F", Ni + "\xAA\x7F", 2}),
     [](const auto& info) { return info.param.name; });
 
 struct EncodeCase {
@@ -132,7 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodeCase{"LoneHighSurrogate", u"a" + units({0xD800}) + u"你", "a?" + Ni},
                     EncodeCase{"LoneLowSurrogate", units({0xDC00}) + u"你", "?" + Ni},
                     EncodeCase{"HighSurrogateAtEnd", u"你" + units({0xDBFF}), Ni + "?"},
-                    EncodeCase{"TwoHighSurrogates", units({0xD800, 0xD800, 0xDC00}), "??"}),
+                    EncodeCase{"TwoHighSurrogates", units({0xD800, 0xD800, 0xDC00}), "??"},
+                    EncodeCase{"PrivateUseFirst", u"\uE000", "\xAA\xA1"},
+                    EncodeCase{"PrivateUseAfter7F", u"a\uE505z", "a\xA1\x80z"},
+                    EncodeCase{"PrivateUseLast", u"你\uE864好", Ni + "\xFE\xA0" + Hao},
+                    EncodeCase{"PastPrivateUse", u"\uE865", "?"},
+                    EncodeCase{"WindowsSingleByteFF", u"\uF8F5", "\xFF"}),
     [](const auto& info) { return info.param.name; });
 
 // A megabyte of pieces in a fixed pseudo-random order, so that ASCII, two-byte characters
@@ -141,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Cp936, LongMixedTextRoundTrips) {
     const std::pair<std::string, std::u16string> pieces[] = {
         {"a", u"a"},         {"\r\n", u"\r\n"}, {Ni, u"你"},         {Ding, u"\u4E02"},
-        {"\x80", u"\u20AC"}, {"@", u"@"},       {"\xA3\xAC", u"，"}, {"\xFE\x4F", u"\uFA29"}};
+        {"\x80", u"\u20AC"}, {"@", u"@"},       {"\xA3\xAC", u"，"}, {"\xFE\x4F", u"\uFA29"},
+        {"\xAA\xA1", u"\uE000"}, {"\xA1\x7E", u"\uE504"}};
     std::string bytes;
     std::u16string text;
     std::uint32_t state = 12345;
@@ -425,6 +442,19 @@ TEST(ConsoleOutput, ErrorLineGoesOutAtOnce) {
     });
     EXPECT_EQ(report, "\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xBD\xC5\xB1\xBE\xCE\xC4\xBC\xFE\xA3\xBA"
                       "x\n");
+}
+
+TEST(ConsoleOutput, ErrorLineFollowsThePendingOutput) {
+    const std::string report = inChild([] {
+        const std::string file = redirectToFile(STDOUT_FILENO, "");
+        dup2(STDOUT_FILENO, STDERR_FILENO); // one file for both, as a terminal is
+        platform::writeOut(u"输出");
+        platform::writeErrLine(u"错误");
+        const std::string content = fileContent(file);
+        unlink(file.c_str());
+        return content;
+    });
+    EXPECT_EQ(report, "\xCA\xE4\xB3\xF6\xB4\xED\xCE\xF3\n");
 }
 
 struct InputCase {

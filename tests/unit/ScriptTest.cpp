@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Differential.h"
+#include "TextPrinter.h"
+
 #include <string>
 #include <vector>
 
@@ -88,7 +91,7 @@ TEST(Plugins, FailedAfterHandledStopsWithItsMessage) {
     std::u16string text = u"  first arg\nsecond";
     Ran ran = runText(aScript, text);
     EXPECT_EQ(ran.error.errorPosition, text.c_str() + 2);
-    EXPECT_TRUE(ran.error.message == u"坏了。");
+    EXPECT_EQ(ran.error.message, u"坏了。");
     EXPECT_EQ(log, (std::vector<std::string>{"a:first", "b:first"}));
     EXPECT_TRUE(ran.environment.contains(u"seen_by_a")); // what it did stays done
 }
@@ -102,7 +105,7 @@ TEST(Plugins, UnknownResultCodesCountAsNotHandled) {
         std::u16string text = u"exit_not\n";
         Ran ran = runText(aScript, text);
         EXPECT_EQ(ran.error.errorPosition, text.c_str()) << code;
-        EXPECT_TRUE(ran.error.message == u"命令exit_not不可识别。") << code;
+        EXPECT_EQ(ran.error.message, u"命令exit_not不可识别。") << code;
     }
 }
 
@@ -111,7 +114,7 @@ TEST(Plugins, NoPluginMeansUnrecognised) {
     std::u16string text = u"Write 1";
     Ran ran = runText(aScript, text);
     EXPECT_EQ(ran.error.errorPosition, text.c_str());
-    EXPECT_TRUE(ran.error.message == u"命令Write不可识别。");
+    EXPECT_EQ(ran.error.message, u"命令Write不可识别。");
 }
 
 TEST(Plugins, MessageLeftWithoutFailedStaysInTheResult) {
@@ -122,7 +125,7 @@ TEST(Plugins, MessageLeftWithoutFailedStaysInTheResult) {
     std::u16string text = u"x";
     Ran ran = runText(aScript, text);
     EXPECT_EQ(ran.error.errorPosition, nullptr);
-    EXPECT_TRUE(ran.error.message == u"note");
+    EXPECT_EQ(ran.error.message, u"note");
 }
 
 TEST(Plugins, BuiltinNamesNeverReachAPlugin) {
@@ -185,7 +188,7 @@ TEST(Run, RunsAgainFromTheFirstCommand) {
     aEnvironment.set(u"n", u"5");
     aScript.run(aEnvironment);
     aScript.run(aEnvironment);
-    EXPECT_TRUE(aEnvironment.get(u"n") == u"7");
+    EXPECT_EQ(aEnvironment.get(u"n"), u"7");
 }
 
 // Built-in commands: the variables a small script leaves, or the error it stops with.
@@ -243,10 +246,10 @@ TEST(Run, BuiltinCommands) {
         if (c.message.empty()) {
             EXPECT_EQ(e.errorPosition, nullptr);
             std::u16string x = aEnvironment.get(u"x");
-            EXPECT_TRUE(x == c.variable) << std::string(x.begin(), x.end());
+            EXPECT_EQ(x, c.variable);
         } else {
             EXPECT_EQ(e.errorPosition, text.c_str() + bang);
-            EXPECT_TRUE(e.message == c.message);
+            EXPECT_EQ(e.message, c.message);
         }
     }
 }
@@ -264,8 +267,8 @@ TEST(Run, StepLimitStopsARunawayLoopBeforeTheNextCommand) {
     aEnvironment.set(u"n", u"0");
     script::Error e = aScript.run(aEnvironment);
     EXPECT_EQ(e.errorPosition, text.c_str() + text.find(u"goto")); // the 8th command
-    EXPECT_TRUE(e.message == u"运行已达到步数上限。");
-    EXPECT_TRUE(aEnvironment.get(u"n") == u"4");
+    EXPECT_EQ(e.message, u"运行已达到步数上限。");
+    EXPECT_EQ(aEnvironment.get(u"n"), u"4");
 }
 
 TEST(Run, StepLimitThatIsNotReachedChangesNothing) {
@@ -274,7 +277,35 @@ TEST(Run, StepLimitThatIsNotReachedChangesNothing) {
     ASSERT_EQ(aScript.compile(text).errorPosition, nullptr);
     aScript.setStepLimit(2);
     Environment aEnvironment;
+    script::Error e = aScript.run(aEnvironment);
+    EXPECT_EQ(e.errorPosition, nullptr);
+    EXPECT_EQ(e.message, u"");
+    EXPECT_EQ(aEnvironment.get(u"a"), u"1");
+    EXPECT_EQ(aEnvironment.get(u"b"), u"2");
+    // A second run is bounded afresh: the steps of the first do not count.
+    aEnvironment.set(u"b", u"x");
     EXPECT_EQ(aScript.run(aEnvironment).errorPosition, nullptr);
+    EXPECT_EQ(aEnvironment.get(u"b"), u"2");
+}
+
+} // namespace
+
+namespace {
+
+// read splits words at the white space of the values: the no-break spaces among them, the
+// zero-width characters not. (Through the program only what code page 936 holds can arrive.)
+TEST(Console, ReadSplitsWordsAtTheWideSpaces) {
+    reference::TestConsole console(u"\u00A0a\u2007b\u202Fc\u1680d\u3000e\u200Bf\uFEFFg\u2028");
+    Script aScript;
+    aScript.addPlugin(&console);
+    std::u16string text = u"read v1 v2 v3 v4 v5 v6";
+    Ran ran = runText(aScript, text);
+    EXPECT_EQ(ran.error.errorPosition, nullptr);
+    const std::u16string expected[] = {u"a", u"b", u"c", u"d", u"e\u200Bf\uFEFFg", u""};
+    for (int k = 0; k < 6; ++k) {
+        const std::u16string name = u"v" + std::u16string(1, static_cast<char16_t>(u'1' + k));
+        EXPECT_EQ(ran.environment.get(name), expected[k]) << k;
+    }
 }
 
 } // namespace

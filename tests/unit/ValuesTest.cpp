@@ -144,24 +144,34 @@ TEST(ValuesParse, EndsAfterTheLastCharacterTaken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("text \"" + printable(c.text) + "\"");
-        EXPECT_EQ(script::detail::parseInteger(c.text).length, c.integerLength);
-        EXPECT_EQ(script::detail::parseNumber(c.text).length, c.numberLength);
+        EXPECT_EQ(script::detail::values::parseInteger(c.text).length, c.integerLength);
+        EXPECT_EQ(script::detail::values::parseNumber(c.text).length, c.numberLength);
     }
 }
 
-TEST(ValuesParse, SkipsExactlyTheWhiteSpaceSetAtTheStart) {
-    auto isSpace = [](char32_t c) {
-        return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
-               (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200A) || c == 0x2028 ||
-               c == 0x2029 || c == 0x205F || c == 0x3000;
-    };
+// The set itself is defined once, beside isWideSpace; here: the characters that decide between
+// the candidate sets (no-break spaces in, zero-width and next-line characters out), its size,
+// and that both parses skip exactly it.
+TEST(ValuesParse, WideSpaceIsTheWindowsSet) {
+    for (char16_t c : {u'\t', u'\v', u'\r', u' ', u'\u00A0', u'\u1680', u'\u2007', u'\u200A',
+                       u'\u2028', u'\u202F', u'\u205F', u'\u3000'})
+        EXPECT_TRUE(script::isWideSpace(c)) << "U+" << std::hex << static_cast<unsigned>(c);
+    for (char16_t c : {u'\0', u'\x08', u'\x1C', u'\x85', u'\u180E', u'\u200B', u'\u2060', u'\u3001',
+                       u'\uFEFF', u'\uFFFF'})
+        EXPECT_FALSE(script::isWideSpace(c)) << "U+" << std::hex << static_cast<unsigned>(c);
+    int count = 0;
+    for (char32_t c = 0; c <= 0xFFFF; ++c)
+        count += script::isWideSpace(static_cast<char16_t>(c));
+    EXPECT_EQ(count, 24);
+}
+
+TEST(ValuesParse, SkipsExactlyTheWideSpaceSetAtTheStart) {
     for (char32_t c = 0; c <= 0xFFFF; ++c) {
         // Only white space may stand before a sign.
         const std::u16string text = {static_cast<char16_t>(c), u'-', u'7'};
-        const bool expected = isSpace(c);
+        const bool expected = script::isWideSpace(static_cast<char16_t>(c));
         ASSERT_EQ(isInteger(text), expected) << "U+" << std::hex << static_cast<unsigned>(c);
         ASSERT_EQ(isNumber(text), expected) << "U+" << std::hex << static_cast<unsigned>(c);
-        ASSERT_EQ(script::detail::isWhiteSpace(static_cast<char16_t>(c)), expected);
     }
 }
 

@@ -9,7 +9,9 @@
 
 namespace platform {
 
-// Code page 936 (GBK, the Windows code page: the single byte 0x80 is U+20AC).
+// Code page 936 as Windows converts it (GBK; the single byte 0x80 is U+20AC, and the cells GBK
+// leaves empty, the user-defined areas among them, are the private-use characters U+E000 to
+// U+E864), the same on every system.
 
 // Decodes `bytes` up to the first zero byte (or the end). Returns false on a byte sequence that
 // is not valid code page 936 (a lead byte with nothing after it included), with `badOffset` set
@@ -43,8 +45,12 @@ enum class ReadStatus { Ok, CannotOpen, CannotRead, TooLarge };
 // CannotOpen.
 ReadStatus readFile(const ScriptPath& path, std::string& bytes);
 
-// Console output: text is encoded in code page 936 into a buffer. It is written by flushOut,
-// before peekIn reads input, by waitKey, and early when it grows large.
+// The console streams speak code page 936, except a stream that is a terminal on POSIX, which
+// speaks the character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG), and
+// a Windows console, which gets 16-bit text.
+
+// Console output: text is encoded into a buffer. It is written by flushOut, before peekIn
+// reads input, by writeErrLine, by waitKey, and early when it grows large.
 void writeOut(std::u16string_view text);
 // Writes the buffer. Returns false once output could not be written (closed stream, reader
 // gone); from then on output is dropped.
@@ -53,10 +59,10 @@ bool flushOut();
 bool outputFailed();
 // Drops the output not yet written.
 void discardOut();
-// One line on standard error, written at once.
+// Writes pending output, then one line on standard error, at once.
 void writeErrLine(std::u16string_view text);
 
-// Console input, decoded from code page 936; a byte that is not valid gives U+FFFD.
+// Console input, decoded as it arrives; a byte that is not valid gives U+FFFD.
 // peekIn returns the next character without taking it, or -1 at the end of input (a read
 // error counts as the end); once ended, input is never read again.
 std::int32_t peekIn();
@@ -64,7 +70,8 @@ void takeIn();
 
 // Writes pending output, then waits for one key on the controlling terminal, unbuffered and
 // without echo, and restores the terminal afterwards, also when a signal ends the process
-// meanwhile. Without a controlling terminal it returns at once.
+// meanwhile. Without a controlling terminal, or in a background job, it returns at once; it
+// never leaves the process stopped by the terminal.
 void waitKey();
 
 } // namespace platform

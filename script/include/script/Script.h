@@ -59,7 +59,10 @@ public:
     void setStepLimit(std::uint64_t steps) { stepLimit = steps; }
 
     const std::vector<Plugin*>& getPlugins() const { return plugins; }
-    const std::vector<Command>& getCommands() const { return commands; }
+    // The compiled commands in script order. The list is made on the first call after a
+    // compile and kept until the next compile; a run does not need it. Not safe to call from
+    // two threads at once.
+    const std::vector<Command>& getCommands() const;
     // Each label's command index; a label after the last command names the number of commands.
     const std::map<std::u16string, std::uint32_t>& getLabels() const { return labels; }
 
@@ -68,13 +71,14 @@ private:
     Error runCommands(Environment& environment) const;
 
     std::vector<Plugin*> plugins;
-    std::vector<Command> commands;
+    mutable std::vector<Command> commands; // made by getCommands
     std::map<std::u16string, std::uint32_t> labels;
     std::u16string source;
     std::unique_ptr<detail::Program> program;
     std::uint64_t stepLimit = 0;
     const char16_t* compiledText = nullptr; // the caller's text, for line and column only
     Error compileError;                     // what the last compile returned
+    mutable bool commandsListed = false;
 };
 
 } // namespace script

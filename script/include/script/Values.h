@@ -6,6 +6,11 @@
 
 namespace script {
 
+// The white space of the values and of the words `read` takes, the set the Windows C runtime's
+// iswspace gives: U+0009 to U+000D, U+0020, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029,
+// U+202F, U+205F and U+3000. Both parses skip it at the start of a text.
+bool isWideSpace(char16_t c);
+
 // True when the integer parse (white space, one sign, ASCII digits) consumes the whole text.
 bool isInteger(const std::u16string& text);
 // True when the number parse (white space, sign, mantissa, optional exponent) consumes it all.

@@ -1,0 +1,114 @@
+// Operations: the one list of what the interpreter can do for a command, and the operand shapes.
+// The Op enum, the compile mapping from names to ops, the run loop's handler table and its
+// labels are all made from LINESCRIPT_OPERATIONS; adding an operation means adding a row there
+// and writing its handler.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
+#include "script/Messages.h"
+
+namespace script::detail {
+
+// One row per operation:
+//   X(name, shape, word, format, handler)
+// name     the Op
+// shape    which arguments are its operands (Shape, below)
+// word     what selects it: a built-in command's name, or for the comparisons the operator of
+//          the five-argument if; empty for the ops that no word selects
+// format   the message of a malformed command of this name, and of if's wrong keyword or label
+// handler  the run loop's member that carries it out (Interpreter.cpp)
+// The built-in names are compared in row order.
+#define LINESCRIPT_OPERATIONS(X)                                                                   \
+    X(Exit, Bare, u"exit", messages::ExitArguments, runExit)                                       \
+    X(Goto, Label, u"goto", messages::GotoArguments, jump)                                         \
+    X(Set, TargetValue, u"set", messages::SetArguments, runSet)                                    \
+    X(Add, TargetTwoValues, u"add", messages::ArithmeticArguments, runArithmetic<Op::Add>)         \
+    X(Minus, TargetTwoValues, u"minus", messages::ArithmeticArguments, runArithmetic<Op::Minus>)   \
+    X(Mul, TargetTwoValues, u"mul", messages::ArithmeticArguments, runArithmetic<Op::Mul>)         \
+    X(Div, TargetTwoValues, u"div", messages::ArithmeticArguments, runArithmetic<Op::Div>)         \
+    X(Idiv, TargetTwoValues, u"idiv", messages::ArithmeticArguments, runIntegerDivision<Op::Idiv>) \
+    X(Mod, TargetTwoValues, u"mod", messages::ArithmeticArguments, runIntegerDivision<Op::Mod>)    \
+    X(If, ValueLabel, u"if", messages::IfFormat, runIf)                                            \
+    X(CompareIs, Comparison, u"is", messages::IfFormat, runCompare<Op::CompareIs>)                 \
+    X(CompareIsNot, Comparison, u"is_not", messages::IfFormat, runCompare<Op::CompareIsNot>)       \
+    X(CompareGreaterThan, Comparison, u"greater_than", messages::IfFormat,                         \
+      runCompare<Op::CompareGreaterThan>)                                                          \
+    X(CompareLessThen, Comparison, u"less_then", messages::IfFormat,                               \
+      runCompare<Op::CompareLessThen>)                                                             \
+    X(CompareGreaterEqual, Comparison, u"greater_equal", messages::IfFormat,                       \
+      runCompare<Op::CompareGreaterEqual>)                                                         \
+    X(CompareLessEqual, Comparison, u"less_equal", messages::IfFormat,                             \
+      runCompare<Op::CompareLessEqual>)                                                            \
+    X(CompareNone, Comparison, u"", messages::IfFormat, runCompare<Op::CompareNone>)               \
+    X(Plugin, Offered, u"", u"", runPlugins)                                                       \
+    X(Malformed, Bare, u"", u"", runMalformed)
+
+// What the interpreter does for a command. A built-in command whose arguments have the wrong
+// count or token type becomes Malformed: it fails with its name's format message, the first
+// check the command would make. If is the three-argument form; the five-argument form becomes
+// the Compare op of its operator (CompareNone: not one of the six). Plugin: any other name.
+// End follows the last command: where every run ends.
+enum class Op : std::uint8_t {
+#define LINESCRIPT_OP_NAME(name, shape, word, format, handler) name,
+    LINESCRIPT_OPERATIONS(LINESCRIPT_OP_NAME)
+#undef LINESCRIPT_OP_NAME
+        End
+};
+
+// Which arguments of a command are its operands, by argument index (-1: none). A target is the
+// name of the variable assigned; a value goes through the operand rule; the keyword must be
+// goto. A label without a keyword must be an Identifier for the command to be well formed; a
+// label after the keyword is checked, with the keyword, when the command runs.
+enum class Shape : std::uint8_t {
+    Bare,            // exit
+    Label,           // goto label
+    TargetValue,     // set target value
+    TargetTwoValues, // add target value1 value2
+    ValueLabel,      // if value goto label
+    Comparison,      // if value1 operator value2 goto label
+    Offered,         // a plug-in's command: any arguments
+};
+
+struct ShapeLayout {
+    int arguments; // the count a well-formed command has; -1: any
+    int target, value1, value2, keyword, label;
+};
+
+inline constexpr ShapeLayout ShapeLayouts[] = {
+    {0, -1, -1, -1, -1, -1},  // Bare
+    {1, -1, -1, -1, -1, 0},   // Label
+    {2, 0, 1, -1, -1, -1},    // TargetValue
+    {3, 0, 1, 2, -1, -1},     // TargetTwoValues
+    {3, -1, 0, -1, 1, 2},     // ValueLabel
+    {5, -1, 0, 2, 3, 4},      // Comparison (the operator is argument 1)
+    {-1, -1, -1, -1, -1, -1}, // Offered
+};
+
+struct Operation {
+    Shape shape;
+    std::u16string_view word;
+    std::u16string_view format;
+};
+
+// The rows of LINESCRIPT_OPERATIONS in Op order.
+inline constexpr Operation Operations[] = {
+#define LINESCRIPT_OP_ROW(name, shape, word, format, handler) {Shape::shape, word, format},
+    LINESCRIPT_OPERATIONS(LINESCRIPT_OP_ROW)
+#undef LINESCRIPT_OP_ROW
+};
+static_assert(std::size(Operations) == static_cast<std::size_t>(Op::End));
+
+inline const Operation& operationOf(Op op) {
+    return Operations[static_cast<std::size_t>(op)];
+}
+inline const ShapeLayout& layoutOf(Op op) {
+    return ShapeLayouts[static_cast<std::size_t>(operationOf(op).shape)];
+}
+
+inline constexpr std::u16string_view GotoKeyword = u"goto";
+
+} // namespace script::detail

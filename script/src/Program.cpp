@@ -1,0 +1,133 @@
+// ProgramBuilder: one instruction per command line, made from the operations table and the
+// operand shapes, then the jumps resolved against the labels.
+
+#include "Program.h"
+
+#include <iterator>
+#include <utility>
+
+namespace script::detail {
+namespace {
+
+// Value operands of constants are numbered from this bit until every variable is known.
+constexpr std::uint32_t ConstantBit = 0x8000'0000;
+
+bool isIdentifier(const LexerToken& token) {
+    return token.type == LexerTokenType::Identifier;
+}
+
+// A token's text where it stands in the compiled text: a string's text follows its quote.
+std::u16string_view textOf(const LexerToken& token) {
+    return {token.position + (token.type == LexerTokenType::String ? 1 : 0), token.text.size()};
+}
+
+// The op of a built-in command's name; Plugin for any other name.
+Op opOfName(const std::u16string& name) {
+    for (std::size_t k = 0; k < std::size(Operations); ++k) {
+        const Operation& row = Operations[k];
+        if (row.shape != Shape::Comparison && !row.word.empty() && name == row.word)
+            return static_cast<Op>(k);
+    }
+    return Op::Plugin;
+}
+
+// The Compare op of an operator token; CompareNone when it is none of the operators.
+Op comparisonOf(const LexerToken& token) {
+    if (!isIdentifier(token)) return Op::CompareNone;
+    for (std::size_t k = 0; k < std::size(Operations); ++k) {
+        const Operation& row = Operations[k];
+        if (row.shape == Shape::Comparison && !row.word.empty() && token.text == row.word)
+            return static_cast<Op>(k);
+    }
+    return Op::CompareNone;
+}
+
+// The op a command runs as, after the checks of argument count and token types that come
+// first in each built-in command; Malformed (with `format` the name's op) when they fail.
+Op shapedOp(const std::u16string& name, const LexerToken* args, int count, Op& format) {
+    Op op = opOfName(name);
+    if (op == Op::Plugin) return op;
+    if (op == Op::If && count == layoutOf(Op::CompareIs).arguments) op = comparisonOf(args[1]);
+    const ShapeLayout& layout = layoutOf(op);
+    const bool wellFormed =
+        count == layout.arguments && (layout.target < 0 || isIdentifier(args[layout.target])) &&
+        (layout.label < 0 || layout.keyword >= 0 || isIdentifier(args[layout.label]));
+    if (wellFormed) return op;
+    format = opOfName(name);
+    return Op::Malformed;
+}
+
+} // namespace
+
+ProgramBuilder::ProgramBuilder(Program& program, const char16_t* text) : program(program) {
+    program.text = text;
+}
+
+std::uint32_t ProgramBuilder::variableOf(const LexerToken& token) {
+    auto [number, added] = variableIds.numberOf(textOf(token));
+    if (added) program.variableNames.push_back(token.text);
+    return number;
+}
+
+std::uint32_t ProgramBuilder::operandOf(const LexerToken& token) {
+    if (isIdentifier(token)) return variableOf(token);
+    auto [number, added] = constantIds.numberOf(textOf(token));
+    if (added) {
+        Value& constant = program.constants.emplace_back(token.text);
+        constant.markExists();
+        constant.classifiedState(); // classified once, here
+    }
+    return number | ConstantBit;
+}
+
+void ProgramBuilder::add(std::vector<LexerToken>& tokens, const char16_t* position) {
+    Instruction instruction;
+    instruction.setOffset(static_cast<std::size_t>(position - program.text));
+    const LexerToken* args = tokens.data() + 1;
+    const int arguments = static_cast<int>(tokens.size() - 1);
+    instruction.op = shapedOp(tokens.front().text, args, arguments, instruction.format);
+    const ShapeLayout& layout = layoutOf(instruction.op);
+    if (layout.target >= 0) instruction.target = variableOf(args[layout.target]);
+    if (layout.value1 >= 0) instruction.value1 = operandOf(args[layout.value1]);
+    if (layout.value2 >= 0) instruction.value2 = operandOf(args[layout.value2]);
+    if (layout.keyword >= 0 &&
+        !(isIdentifier(args[layout.keyword]) && isIdentifier(args[layout.label]) &&
+          args[layout.keyword].text == GotoKeyword))
+        instruction.jump = Jump::BadShape;
+    else if (layout.label >= 0)
+        jumps.push_back({count(), textOf(args[layout.label])});
+    if (instruction.op == Op::Plugin) {
+        instruction.command = static_cast<std::uint32_t>(program.commands.size());
+        Command& aCommand = program.commands.emplace_back();
+        aCommand.position = position;
+        aCommand.name = std::move(tokens.front().text);
+        aCommand.arguments.reserve(tokens.size() - 1);
+        std::move(tokens.begin() + 1, tokens.end(), std::back_inserter(aCommand.arguments));
+    }
+    program.code.push_back(instruction);
+}
+
+void ProgramBuilder::finish(const std::map<std::u16string, std::uint32_t>& labels) {
+    program.code.emplace_back().setOffset(0);
+    program.code.back().op = Op::End;
+    std::u16string name;
+    for (const PendingJump& pending : jumps) {
+        Instruction& instruction = program.code[pending.instruction];
+        name.assign(pending.label);
+        auto found = labels.find(name);
+        if (found != labels.end()) {
+            instruction.jump = Jump::Ready;
+            instruction.label = found->second;
+        } else {
+            instruction.label = static_cast<std::uint32_t>(program.missingLabels.size());
+            program.missingLabels.push_back(name);
+        }
+    }
+    // Constants follow the variables in a run's operand table.
+    const std::uint32_t variables = program.variableCount();
+    for (Instruction& instruction : program.code)
+        for (std::uint32_t* operand : {&instruction.value1, &instruction.value2})
+            if (*operand & ConstantBit) *operand = variables + (*operand & ~ConstantBit);
+}
+
+} // namespace script::detail

@@ -1,0 +1,250 @@
+#!/usr/bin/env python3
+"""The program at a terminal, as a person meets it: each case starts it (a link named after its
+script) on a pseudo-terminal that is its controlling terminal, with a chosen locale environment,
+reads what the terminal shows, types, and presses the final key.
+
+A terminal speaks the character set that the locale variables name (LC_ALL, else LC_CTYPE, else
+LANG, the first set and not empty; installed or not); none, or one not known: code page 936.
+Pipes and files keep code page 936.
+
+Usage: test_terminal.py --program PATH [unittest options]
+"""
+import argparse
+import fcntl
+import os
+import pty
+import select
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+PROGRAM = None
+TIMEOUT = 20  # for anything to show; the sanitizer build is slow to start
+
+LOCALE_VARIABLES = ("LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE")
+
+# A prompt, a word read back between brackets: what the terminal shows and what it decodes.
+ECHO_SCRIPT = 'write "输入>"\nread a\nwriteln "[" a "]"\n'
+
+
+def cp936(text):
+    """Code page 936 bytes, the euro sign (the single byte 80) included."""
+    return b"".join(b"\x80" if c == "€" else c.encode("gbk") for c in text)
+
+
+def encoded(text, codec):
+    return cp936(text) if codec == "cp936" else text.encode(codec, errors="replace")
+
+
+def environment(**locale):
+    env = {k: v for k, v in os.environ.items() if k not in LOCALE_VARIABLES}
+    env.update(locale)
+    return env
+
+
+class Terminal:
+    """The program NAME.exe beside NAME.txt in a temporary directory, started on a fresh
+    pseudo-terminal that it has as controlling terminal (standard output may go elsewhere)."""
+
+    def __init__(self, test, script, env, stdout=None, name="case"):
+        self.test = test
+        self.dir = tempfile.TemporaryDirectory(prefix="terminal-")
+        self.path = os.path.join(self.dir.name, name + ".exe")
+        os.symlink(os.path.abspath(PROGRAM), self.path)
+        if script is not None:
+            with open(os.path.join(self.dir.name, name + ".txt"), "wb") as f:
+                f.write(script)
+        self.master, self.slave = pty.openpty()
+        self.seen = b""
+        slave = self.slave
+
+        def own_the_terminal():
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        self.child = subprocess.Popen([self.path], cwd=self.dir.name, env=env, stdin=slave,
+                                      stdout=stdout if stdout is not None else slave,
+                                      stderr=slave, preexec_fn=own_the_terminal, close_fds=True)
+
+    def read_until(self, expected):
+        """Reads what the terminal shows until `expected` is among it; returns all of it."""
+        deadline = time.monotonic() + TIMEOUT
+        while expected not in self.seen:
+            left = deadline - time.monotonic()
+            ready = select.select([self.master], [], [], max(left, 0))[0] if left > 0 else []
+            if not ready:
+                self.test.fail(f"never shown: {expected!r}; the terminal shows {self.seen!r}")
+            try:
+                self.seen += os.read(self.master, 4096)
+            except OSError:  # the program has ended and the terminal is closed
+                self.test.fail(f"never shown: {expected!r}; the terminal shows {self.seen!r}")
+        return self.seen
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def in_key_wait(self):
+        return not termios.tcgetattr(self.slave)[3] & termios.ICANON
+
+    def press_final_key(self):
+        """Waits for the final key wait, presses a key, returns the exit code."""
+        deadline = time.monotonic() + TIMEOUT
+        while not self.in_key_wait():
+            self.test.assertIsNone(self.child.poll(), "the program ended without a key wait")
+            self.test.assertLess(time.monotonic(), deadline, "the program never waited for a key")
+            time.sleep(0.01)
+        self.type(b"k")
+        return self.child.wait(timeout=TIMEOUT)
+
+    def close(self):
+        if self.child.poll() is None:
+            self.child.kill()
+            self.child.wait()
+        os.close(self.master)
+        os.close(self.slave)
+        self.dir.cleanup()
+
+
+class TerminalTest(unittest.TestCase):
+    def start(self, script, env, **kwargs):
+        terminal = Terminal(self, script, env, **kwargs)
+        self.addCleanup(terminal.close)
+        return terminal
+
+
+class Utf8Terminal(TerminalTest):
+    def test_prompt_shows_before_typing_and_typed_chinese_comes_back(self):
+        t = self.start(cp936('writeln "简单计算器"\nwrite "名字："\nread a\n'
+                             'writeln "你好，" a "！"\n'), environment(LANG="C.UTF-8"))
+        t.read_until("简单计算器\r\n名字：".encode())
+        t.type("张三\n".encode())
+        t.read_until("你好，张三！".encode())
+        self.assertEqual(t.press_final_key(), 0)
+        self.assertNotIn(cp936("你好"), t.seen)
+
+    def test_invalid_typed_byte_is_a_replacement_character(self):
+        t = self.start(cp936(ECHO_SCRIPT), environment(LANG="C.UTF-8"))
+        t.read_until("输入>".encode())
+        t.type(b"a\xffb\xe4\xb8z\n")
+        t.read_until("[a\ufffdb\ufffd\ufffdz]".encode())
+        self.assertEqual(t.press_final_key(), 0)
+
+    def test_ctrl_d_at_a_prompt_ends_the_input(self):
+        t = self.start(cp936(ECHO_SCRIPT + 'read b\nwriteln "<" b ">"\n'),
+                       environment(LANG="C.UTF-8"))
+        t.read_until("输入>".encode())
+        t.type(b"\x04")
+        t.read_until(b"[]\r\n<>")
+        self.assertEqual(t.press_final_key(), 0)
+
+    def test_error_report(self):
+        t = self.start(cp936('write "前"\nwriteln "文" y\n'), environment(LANG="C.UTF-8"))
+        t.read_until('前文变量y不存在。\r\nwriteln "文" y\r\n'.encode())
+        self.assertEqual(t.press_final_key(), 0)
+
+    def test_host_failure(self):
+        t = self.start(None, environment(LANG="C.UTF-8"), name="缺少")
+        missing = os.path.join(t.dir.name, "缺少.txt")
+        t.read_until(f"无法打开脚本文件：{missing}。\r\n".encode())
+        self.assertEqual(t.press_final_key(), 1)
+
+    def test_invalid_script_bytes_reported(self):
+        t = self.start(b'writeln "a"\n\xff\n', environment(LANG="C.UTF-8"))
+        t.read_until("脚本文件含有无效的936代码页字节：".encode())
+        t.read_until("，字节偏移12。".encode())
+        self.assertEqual(t.press_final_key(), 1)
+
+    def test_private_use_cell_of_a_script_shows(self):
+        t = self.start(b'writeln "\xaa\xa1"\n', environment(LANG="C.UTF-8"))
+        t.read_until("\ue000\r\n".encode())
+        self.assertEqual(t.press_final_key(), 0)
+
+    def test_output_to_a_file_stays_code_page_936(self):
+        with tempfile.TemporaryFile() as out:
+            t = self.start(cp936(ECHO_SCRIPT), environment(LANG="C.UTF-8"), stdout=out)
+            t.type("中文\n".encode())
+            self.assertEqual(t.press_final_key(), 0)
+            out.seek(0)
+            self.assertEqual(out.read(), cp936("输入>[中文]\n"))
+
+
+# (locale variables, the codec the terminal then speaks)
+LOCALES = [
+    ({"LANG": "C.UTF-8"}, "utf-8"),
+    ({"LANG": "en_US.utf8"}, "utf-8"),
+    ({"LANG": "xx_YY.Utf-8@euro"}, "utf-8"),  # not installed, with a modifier
+    ({"LC_ALL": "zh_CN.GB18030", "LC_CTYPE": "C.UTF-8", "LANG": "C.UTF-8"}, "gb18030"),
+    ({"LC_ALL": "", "LC_CTYPE": "zh_CN.UTF-8", "LANG": "zh_CN.GBK"}, "utf-8"),
+    ({"LC_CTYPE": "", "LANG": "zh_CN.gb_18030"}, "gb18030"),
+    ({"LC_CTYPE": "zh_CN.gbk", "LANG": "C.UTF-8"}, "cp936"),
+    ({"LANG": "zh_CN.CP936"}, "cp936"),
+    ({"LANG": "fr_FR.ISO-8859-1"}, "latin-1"),
+    ({"LANG": "de_DE.NO-SUCH-SET"}, "cp936"),
+    ({"LANG": "C"}, "cp936"),
+    ({"LANG": "POSIX"}, "cp936"),
+    ({"LANG": "zh_CN"}, "cp936"),
+    ({}, "cp936"),
+]
+
+
+class Locales(TerminalTest):
+    def test_the_terminal_speaks_the_locale_codeset(self):
+        # The euro sign tells code page 936 (80) from GB 18030 (A2 E3) and UTF-8.
+        for variables, codec in LOCALES:
+            with self.subTest(variables=variables):
+                t = self.start(cp936('write "中€>"\nread a\nwriteln "[" a "]"\n'),
+                               environment(**variables))
+                t.read_until(encoded("中€>", codec))
+                typed = "é€" if codec == "latin-1" else "中€"
+                t.type(encoded(typed, codec) + b"\n")
+                t.read_until(encoded(f"[{typed}]", codec))
+                self.assertEqual(t.press_final_key(), 0)
+
+
+class BackgroundJob(TerminalTest):
+    def test_background_job_finishes_without_being_stopped(self):
+        env = environment(LANG="C.UTF-8", PS1="$ ", TERM="dumb")
+        directory = tempfile.TemporaryDirectory(prefix="terminal-")
+        self.addCleanup(directory.cleanup)
+        os.symlink(os.path.abspath(PROGRAM), os.path.join(directory.name, "demo.exe"))
+        with open(os.path.join(directory.name, "demo.txt"), "wb") as f:
+            f.write(cp936('writeln "后台完成"\n'))
+        # An interactive shell with job control owns the terminal; the program is its job.
+        shell = ["bash", "--norc", "--noprofile", "-i"]
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+
+        def own_the_terminal():
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        bash = subprocess.Popen(shell, cwd=directory.name, env=env, stdin=slave, stdout=slave,
+                                stderr=slave, preexec_fn=own_the_terminal, close_fds=True)
+        self.addCleanup(lambda: bash.poll() is None and bash.kill())
+        t = Terminal.__new__(Terminal)
+        t.test, t.master, t.seen = self, master, b""
+        t.type(b"./demo.exe & wait %1; echo \"exit=$?\"; exit\n")
+        t.read_until("后台完成".encode())
+        t.read_until(b"exit=0")
+        self.assertEqual(bash.wait(timeout=TIMEOUT), 0)
+        self.assertNotIn(b"Stopped", t.seen)
+
+
+def main():
+    global PROGRAM
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    args, rest = parser.parse_known_args()
+    PROGRAM = args.program
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    failed = len(result.failures) + len(result.errors)
+    print(f"{result.testsRun - failed} passed, {failed} failed")
+    sys.exit(1 if failed or not result.testsRun else 0)
+
+
+if __name__ == "__main__":
+    main()

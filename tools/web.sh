@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The browser playground.
+#   tools/web.sh build   builds the module (preset wasm) and the page into build/web
+#   tools/web.sh test    builds, then runs the playground's tests (module under node, page in
+#                        headless Chromium); installs emscripten, chromium, a Chinese font,
+#                        node and the locked npm packages when they are missing
+#   tools/web.sh serve   builds, then serves build/web on http://localhost:8000
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+what=${1:-build}
+
+install_tools() {
+    bash tools/install-deps.sh emscripten chromium fonts-wqy-microhei python3
+    # Debian's nodejs (18) and npm; a node from elsewhere that already has npm is kept.
+    if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+        bash tools/install-deps.sh nodejs npm
+    fi
+}
+
+build() {
+    # Debian's emscripten finds its node modules (acorn) where Debian's node looks for them.
+    export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+    jobs=$(nproc 2>/dev/null || echo 2)
+    # The code page 936 table comes from the program's own converter, in the native build.
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$jobs" --target cp936_table number_digest linescript
+    cmake --preset wasm >/dev/null
+    cmake --build --preset wasm -j "$jobs"
+    local out=build/web
+    rm -rf "$out" && mkdir -p "$out/examples"
+    cp web/index.html web/style.css web/app.js web/worker.js web/hints.js web/cp936.js "$out/"
+    cp build/wasm/web/linescript.js build/wasm/web/linescript.wasm "$out/"
+    build/release/web/cp936_table "$out/cp936.bin"
+    cp examples/calc.txt examples/table.txt examples/guess.txt examples/primes.txt "$out/examples/"
+    echo "== the page is in $out"
+}
+
+case "$what" in
+build)
+    install_tools
+    build
+    ;;
+test)
+    install_tools
+    build
+    echo "== wasm: the value conversion tests under node"
+    node build/wasm/web/values_tests.js
+    echo "== wasm: the number digest against the native build's"
+    node build/wasm/web/number_digest.js >build/wasm/number_digest.txt
+    build/release/web/number_digest >build/release/number_digest.txt
+    if ! cmp build/wasm/number_digest.txt build/release/number_digest.txt; then
+        diff build/release/number_digest.txt build/wasm/number_digest.txt | head -20
+        exit 1
+    fi
+    echo "identical: $(wc -l <build/wasm/number_digest.txt) lines"
+    echo "== wasm: the end-to-end cases through the module under node"
+    cp build/web/cp936.bin build/wasm/web/cp936.bin
+    python3 tests/web/run_module_e2e.py build/wasm/web tests/e2e/cases
+    echo "== the page in headless Chromium"
+    (cd web && npm ci --no-audit --no-fund --loglevel=error)
+    node tests/web/page_test.js "$root/build/web" "$root/build/release/app/linescript"
+    ;;
+serve)
+    install_tools
+    build
+    exec python3 -m http.server --bind 127.0.0.1 --directory build/web 8000
+    ;;
+*)
+    echo "usage: tools/web.sh build|test|serve" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,121 @@
+// The playground's module: the engine and the console commands in WebAssembly, for a page.
+// ls_run compiles and runs one script given as UTF-16 text. The console commands run over
+// PageStreams: output goes to Module.onOutput in pieces, and `read` waits, through Asyncify,
+// for Module.waitInput to give the next typed line (or the end of input). A script error comes
+// back through Module.onReport as the program's two-line report, with its line and column.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <string>
+
+#include "console/ConsoleCommands.h"
+#include "script/Script.h"
+
+namespace {
+
+// clang-format off
+EM_JS(void, ls_output, (const char16_t* text, int length), {
+    Module.onOutput(Module.utf16Text(text, length));
+});
+// Resolves to the length of the next line typed (its line end included), or -1 at the end of
+// input; ls_take_input then copies that line into the module.
+EM_ASYNC_JS(int, ls_wait_input, (), {
+    return await Module.waitInput();
+});
+EM_JS(void, ls_take_input, (char16_t* destination), {
+    Module.takeInput(destination);
+});
+EM_JS(void, ls_report, (const char16_t* report, int reportLength, const char16_t* message,
+                        int messageLength, int line, int column), {
+    Module.onReport({report: Module.utf16Text(report, reportLength),
+                     message: Module.utf16Text(message, messageLength), line: line, column: column});
+});
+// clang-format on
+
+// Output is handed on at each flush, before input is read, at the end of the run, and whenever
+// this much has gathered, so that an endless loop of `write` still shows.
+constexpr std::size_t OutputChunk = 4096;
+
+class PageStreams final : public console::Streams {
+public:
+    void write(std::u16string_view text) override {
+        pending.append(text);
+        if (pending.size() >= OutputChunk) flush();
+    }
+    void flush() override {
+        if (pending.empty()) return;
+        ls_output(pending.data(), static_cast<int>(pending.size()));
+        pending.clear();
+    }
+    std::int32_t peek() override {
+        if (next == input.size() && !ended) waitForLine();
+        return next < input.size() ? input[next] : -1;
+    }
+    void take() override { ++next; }
+    bool outputFailed() override { return false; }
+
+private:
+    // The tie: what was written shows before the person is asked to type.
+    void waitForLine() {
+        flush();
+        input.erase(0, next);
+        next = 0;
+        const int length = ls_wait_input();
+        if (length < 0) {
+            ended = true;
+            return;
+        }
+        const std::size_t start = input.size();
+        input.resize(start + static_cast<std::size_t>(length));
+        ls_take_input(&input[start]);
+    }
+
+    std::u16string pending;
+    std::u16string input;
+    std::size_t next = 0;
+    bool ended = false;
+};
+
+PageStreams* activeStreams = nullptr;
+
+class PagePlugin final : public script::Plugin {
+public:
+    script::PluginResult execute(const script::Command& command, script::Environment& environment,
+                                 std::u16string& message) override {
+        return console::runConsoleCommand(command, environment, message, *activeStreams);
+    }
+};
+
+} // namespace
+
+// Compiles and runs `length` UTF-16 units at `text`; returns 0 after a clean run, 1 after a
+// script error (reported first through Module.onReport).
+extern "C" EMSCRIPTEN_KEEPALIVE int ls_run(const char16_t* text, int length) {
+    const std::u16string Code(text, static_cast<std::size_t>(length));
+    PageStreams streams;
+    activeStreams = &streams;
+    PagePlugin aPlugin;
+    script::Error aError;
+    {
+        script::Script aScript;
+        aScript.addPlugin(&aPlugin);
+        aError = aScript.compile(Code);
+        if (!aError.errorPosition) {
+            script::Environment aEnvironment;
+            aError = aScript.run(aEnvironment);
+        }
+    }
+    streams.flush();
+    activeStreams = nullptr;
+    if (!aError.errorPosition) return 0;
+    // The report as the program prints it: the message, then the script from the error on.
+    std::u16string report(aError.message);
+    report.append(1, u'\n')
+        .append(aError.errorPosition, Code.data() + Code.size())
+        .append(1, u'\n');
+    const script::TextLocation where = script::locate(Code, aError.errorPosition);
+    ls_report(report.data(), static_cast<int>(report.size()), aError.message.data(),
+              static_cast<int>(aError.message.size()), static_cast<int>(where.line),
+              static_cast<int>(where.column));
+    return 1;
+}

@@ -1,0 +1,73 @@
+// The engine off the page's thread: this worker loads the module and runs one script at a time.
+// The page ends a run by ending the worker (an endless loop never returns to it) and starts a
+// new one.
+//   page -> worker: {type: 'run', text}, {type: 'input', line}, {type: 'eof'}
+//   worker -> page: {type: 'ready'}, {type: 'output', text}, {type: 'waiting'},
+//                   {type: 'report', report, message, line, column}, {type: 'done', status}
+'use strict';
+importScripts('linescript.js');
+
+var typed = []; // lines typed ahead of `read`, each with its line end; null is the end of input
+var wake = null; // resolves a `read` that waits for a line
+var pending = ''; // output not yet posted
+var windowStart = 0;
+var postedInWindow = 0;
+
+// Output is posted as it comes; a flood (an endless loop of writeln) is gathered into a few
+// messages each 10 ms instead of one per line.
+function postOutput(force) {
+  if (!pending) return;
+  var now = Date.now();
+  if (now - windowStart >= 10) {
+    windowStart = now;
+    postedInWindow = 0;
+  }
+  if (!force && postedInWindow >= 50) return;
+  ++postedInWindow;
+  postMessage({type: 'output', text: pending});
+  pending = '';
+}
+
+var ready = createLinescript().then(function (module) {
+  var line = '';
+  module.onOutput = function (text) {
+    pending += text;
+    postOutput(false);
+  };
+  module.onReport = function (report) {
+    postOutput(true);
+    postMessage({type: 'report', report: report.report, message: report.message,
+                 line: report.line, column: report.column});
+  };
+  module.waitInput = function () {
+    postOutput(true);
+    if (!typed.length) postMessage({type: 'waiting'});
+    return new Promise(function (resolve) {
+      wake = function () {
+        wake = null;
+        line = typed.shift();
+        resolve(line === null ? -1 : line.length);
+      };
+      if (typed.length) wake();
+    });
+  };
+  module.takeInput = function (pointer) { module.writeUtf16(line, pointer); };
+  postMessage({type: 'ready'});
+  return module;
+});
+
+onmessage = function (event) {
+  var message = event.data;
+  if (message.type === 'input' || message.type === 'eof') {
+    typed.push(message.type === 'eof' ? null : message.line);
+    if (wake) wake();
+  } else if (message.type === 'run') {
+    ready.then(function (module) {
+      typed = [];
+      return module.runScript(message.text).then(function (status) {
+        postOutput(true);
+        postMessage({type: 'done', status: status});
+      });
+    });
+  }
+};
