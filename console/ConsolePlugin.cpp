@@ -19,7 +19,9 @@ public:
     bool outputFailed() override { return platform::outputFailed(); }
 };
 
-void flushAtExit() { platform::flushOut(); }
+void flushAtExit() {
+    platform::flushOut();
+}
 
 } // namespace
 
@@ -33,4 +35,6 @@ script::PluginResult ConsolePlugin::execute(const script::Command& command,
     return console::runConsoleCommand(command, environment, message, streams);
 }
 
-bool console::flushOutput() { return platform::flushOut(); }
+bool console::flushOutput() {
+    return platform::flushOut();
+}

@@ -36,9 +36,13 @@ void IoStreams::write(std::u16string_view text) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void IoStreams::flush() { out.flush(); }
+void IoStreams::flush() {
+    out.flush();
+}
 
-bool IoStreams::outputFailed() { return out.fail(); }
+bool IoStreams::outputFailed() {
+    return out.fail();
+}
 
 // An ASCII character is only peeked at in `in` and taken from it with take, so the white space
 // after the last word read stays in `in` for the host.
@@ -65,9 +69,9 @@ void IoStreams::take() {
     decoded.pop_front();
 }
 
-// Decodes the next character of `in`, which is not ASCII, into `decoded`, or notes the end of input. A byte that
-// cannot follow the ones before it stays in `in` for the next character; a sequence that is not
-// valid gives one U+FFFD.
+// Decodes the next character of `in`, which is not ASCII, into `decoded`, or notes the end of
+// input. A byte that cannot follow the ones before it stays in `in` for the next character; a
+// sequence that is not valid gives one U+FFFD.
 void IoStreams::decodeOne() {
     const std::istream::int_type first = in.get();
     if (first == std::istream::traits_type::eof()) {

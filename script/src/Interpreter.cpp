@@ -217,9 +217,7 @@ template <bool bounded> void Run::loop() {
 #endif
 #undef NEXT
 #undef HANDLER
-StepLimit:
-    stop(ip, messages::StepLimitReached);
-    result.kind = ErrorKind::StepLimit;
+StepLimit : stop(ip, messages::StepLimitReached);
 }
 
 #if THREADED_DISPATCH

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "script/Messages.h"
+
 namespace script {
 
 namespace {
@@ -16,8 +18,7 @@ void locateIn(Error& aError, const std::u16string& source, const char16_t* calle
     if (!callerText || !notAfter(callerText, aError.errorPosition) ||
         !notAfter(aError.errorPosition, callerText + source.size()))
         return;
-    const TextLocation where =
-        locate(source, source.data() + (aError.errorPosition - callerText));
+    const TextLocation where = locate(source, source.data() + (aError.errorPosition - callerText));
     aError.line = where.line;
     aError.column = where.column;
 }
@@ -39,7 +40,10 @@ Error Script::run(Environment& environment) const {
     if (compileError.errorPosition) return compileError;
     Error aError = runCommands(environment);
     if (aError.errorPosition) {
-        if (aError.kind == ErrorKind::None) aError.kind = ErrorKind::Run;
+        // The run tags a plug-in's failure; of its own errors only the bound has this text.
+        if (aError.kind == ErrorKind::None)
+            aError.kind = aError.message == messages::StepLimitReached ? ErrorKind::StepLimit
+                                                                       : ErrorKind::Run;
         locateIn(aError, source, compiledText);
     }
     return aError;

@@ -43,8 +43,7 @@ PluginResult doubleCommand(const Command& command, Environment& environment,
     }
     if (!script::operandValue(command.arguments[1], environment, Value, message))
         return PluginResult::Failed;
-    environment.set(command.arguments[0].text,
-                    script::integerToText(2 * script::toInteger(Value)));
+    environment.set(command.arguments[0].text, script::integerToText(2 * script::toInteger(Value)));
     return PluginResult::Handled;
 }
 
@@ -137,7 +136,7 @@ TEST(EmbeddingErrors, OnlyATextThatLivesOnCanBeCompiled) {
     static_assert(CompilesFrom<std::u16string&>::value);
     static_assert(!CompilesFrom<std::u16string&&>::value);
     static_assert(!CompilesFrom<const std::u16string&&>::value);
-    static_assert(!CompilesFrom<const char16_t (&)[4]>::value); // would make a temporary
+    static_assert(!CompilesFrom<const char16_t(&)[4]>::value); // would make a temporary
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -147,7 +146,7 @@ TEST(EmbeddingEnvironment, ListsInCodeUnitOrderAndRemoves) {
     Environment aEnvironment;
     for (const char16_t* name : {u"b", u"ab", u"a", u"B", u"中", u"_", u""})
         aEnvironment.set(name, std::u16string(u"v") + name);
-    const Variables expected = {{u"", u"v"},    {u"B", u"vB"}, {u"_", u"v_"}, {u"a", u"va"},
+    const Variables expected = {{u"", u"v"},     {u"B", u"vB"}, {u"_", u"v_"},  {u"a", u"va"},
                                 {u"ab", u"vab"}, {u"b", u"vb"}, {u"中", u"v中"}};
     EXPECT_EQ(aEnvironment.list(), expected);
 
@@ -268,23 +267,23 @@ TEST(EmbeddingContracts, APluginMayRunScriptsAgainFromWithinARun) {
     Script innerScript, outerScript;
     ASSERT_EQ(innerScript.compile(Inner).errorPosition, nullptr);
     script::CommandPlugin aPlugin;
-    aPlugin.add(u"inner", [&innerScript](const Command&, Environment& environment,
-                                         std::u16string& message) {
-        Environment fresh;
-        const Error aError = innerScript.run(fresh);
-        if (aError.errorPosition) {
-            message = aError.message;
-            return PluginResult::Failed;
-        }
-        environment.set(u"r", fresh.get(u"r") + u"+" + environment.get(u"r"));
-        return PluginResult::Handled;
-    });
-    aPlugin.add(u"deeper", [&outerScript](const Command&, Environment& environment,
-                                          std::u16string& message) {
-        const Error aError = outerScript.run(environment);
-        if (aError.errorPosition) message = aError.message;
-        return aError.errorPosition ? PluginResult::Failed : PluginResult::Handled;
-    });
+    aPlugin.add(u"inner",
+                [&innerScript](const Command&, Environment& environment, std::u16string& message) {
+                    Environment fresh;
+                    const Error aError = innerScript.run(fresh);
+                    if (aError.errorPosition) {
+                        message = aError.message;
+                        return PluginResult::Failed;
+                    }
+                    environment.set(u"r", fresh.get(u"r") + u"+" + environment.get(u"r"));
+                    return PluginResult::Handled;
+                });
+    aPlugin.add(u"deeper",
+                [&outerScript](const Command&, Environment& environment, std::u16string& message) {
+                    const Error aError = outerScript.run(environment);
+                    if (aError.errorPosition) message = aError.message;
+                    return aError.errorPosition ? PluginResult::Failed : PluginResult::Handled;
+                });
     outerScript.addPlugin(&aPlugin);
     ASSERT_EQ(outerScript.compile(Outer).errorPosition, nullptr);
     Environment aEnvironment;
@@ -312,14 +311,16 @@ TEST(EmbeddingContracts, OneCompiledScriptRunsOnSeveralThreadsWithTablesOfTheirO
                 aEnvironment.set(u"limit", script::integerToText(limit));
                 const Error aError = aScript.run(aEnvironment);
                 const int sum = limit * (limit + 1);
-                if (aError.errorPosition || aEnvironment.get(u"sum") != script::integerToText(sum) ||
+                if (aError.errorPosition ||
+                    aEnvironment.get(u"sum") != script::integerToText(sum) ||
                     aEnvironment.get(u"q") != script::numberToText(sum / 4.0) ||
                     aEnvironment.get(u"label") != u"完")
                     ++wrong;
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
 
@@ -354,15 +355,15 @@ TEST(EmbeddingText, Utf8RoundTripsEveryPlaneAndRejectsWhatIsNotUtf8) {
     EXPECT_EQ(decoded, u"ab");
 
     const std::vector<std::pair<std::string, std::size_t>> invalid = {
-        {"ab\x80", 2},          // a continuation byte with no lead
-        {"a\xc3", 1},           // cut short
-        {"a\xe4\xb8", 1},       // cut short
-        {"\xc0\xaf", 0},        // overlong
-        {"x\xe0\x80\xaf", 1},   // overlong
-        {"\xed\xa0\x80", 0},    // an encoded surrogate
+        {"ab\x80", 2},           // a continuation byte with no lead
+        {"a\xc3", 1},            // cut short
+        {"a\xe4\xb8", 1},        // cut short
+        {"\xc0\xaf", 0},         // overlong
+        {"x\xe0\x80\xaf", 1},    // overlong
+        {"\xed\xa0\x80", 0},     // an encoded surrogate
         {"\xf4\x90\x80\x80", 0}, // above U+10FFFF
-        {"ok\xff", 2},          // never a lead byte
-        {"\xe4x\xad", 0},       // a lead byte followed by no continuation
+        {"ok\xff", 2},           // never a lead byte
+        {"\xe4x\xad", 0},        // a lead byte followed by no continuation
     };
     for (const auto& [input, offset] : invalid) {
         SCOPED_TRACE(offset);
@@ -373,7 +374,8 @@ TEST(EmbeddingText, Utf8RoundTripsEveryPlaneAndRejectsWhatIsNotUtf8) {
 }
 
 TEST(EmbeddingText, Cp936GoesThroughTheProgramsConverter) {
-    const std::string bytes = "\xc4\xe3\xba\xc3\xa3\xac" "abc\x80";
+    const std::string bytes = "\xc4\xe3\xba\xc3\xa3\xac"
+                              "abc\x80";
     std::u16string viaText, viaPlatform;
     std::size_t bad1 = 0, bad2 = 0;
     ASSERT_TRUE(platform::decodeText(bytes, platform::Encoding::Cp936, viaText, bad1));
@@ -417,7 +419,8 @@ ConsoleRun runOnStreams(const std::u16string& Code, const std::string& input,
 TEST(EmbeddingStreams, TheConsoleCommandsOnAHostsStreamsInEitherEncoding) {
     const std::u16string Code = u"write \"名字？\"\nread who n\nwrite \"你好，\" who\n";
     {
-        const ConsoleRun r = runOnStreams(Code, "  张三 12\nrest of the line", platform::Encoding::Utf8);
+        const ConsoleRun r =
+            runOnStreams(Code, "  张三 12\nrest of the line", platform::Encoding::Utf8);
         EXPECT_EQ(r.outcome.errorPosition, nullptr);
         EXPECT_EQ(r.output, "名字？你好，张三");
         EXPECT_EQ(r.inputLeft, "\nrest of the line"); // nothing read ahead of the word
@@ -439,9 +442,15 @@ TEST(EmbeddingStreams, InputThatIsNotValidGivesReplacementCharactersAndTheEndSta
         Variables variables;
     };
     const std::vector<Case> cases = {
-        {platform::Encoding::Utf8, "x\xffy \xe4\xb8", {{u"a", u"x\uFFFDy"}, {u"b", u"\uFFFD"}, {u"c", u""}, {u"d", u""}}},
-        {platform::Encoding::Utf8, "\xe4 z", {{u"a", u"\uFFFD"}, {u"b", u"z"}, {u"c", u""}, {u"d", u""}}},
-        {platform::Encoding::Cp936, "\xc4\x20q \xff", {{u"a", u"\uFFFD"}, {u"b", u"q"}, {u"c", u"\uFFFD"}, {u"d", u""}}},
+        {platform::Encoding::Utf8,
+         "x\xffy \xe4\xb8",
+         {{u"a", u"x\uFFFDy"}, {u"b", u"\uFFFD"}, {u"c", u""}, {u"d", u""}}},
+        {platform::Encoding::Utf8,
+         "\xe4 z",
+         {{u"a", u"\uFFFD"}, {u"b", u"z"}, {u"c", u""}, {u"d", u""}}},
+        {platform::Encoding::Cp936,
+         "\xc4\x20q \xff",
+         {{u"a", u"\uFFFD"}, {u"b", u"q"}, {u"c", u"\uFFFD"}, {u"d", u""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

@@ -37,7 +37,7 @@ private:
     std::ostream& out;
     platform::Encoding encoding;
     std::deque<char16_t> decoded; // a character above U+FFFF is two
-    bool frontInStream = false; // decoded.front() is still the next byte of `in`
+    bool frontInStream = false;   // decoded.front() is still the next byte of `in`
     bool ended = false;
 
     void decodeOne();

@@ -19,9 +19,8 @@ bool operandValue(const LexerToken& token, const Environment& environment, std::
 
 // A command of a CommandPlugin: called with the command, the run's variables and the message
 // buffer, as Plugin::execute is; it returns Handled, or Failed with the message set.
-using CommandFunction =
-    std::function<PluginResult(const Command& command, Environment& environment,
-                               std::u16string& message)>;
+using CommandFunction = std::function<PluginResult(const Command& command, Environment& environment,
+                                                   std::u16string& message)>;
 
 // Offers the commands registered with add and returns NotHandled for every other name.
 class CommandPlugin final : public Plugin {
