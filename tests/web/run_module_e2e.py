@@ -54,16 +54,16 @@ def main():
 
     cases, skipped = [], {}
     for path in paths:
-        case = run_e2e.load_case(path)
-        reason = host_reason(case)
-        if reason:
-            skipped.setdefault(reason, []).append(path)
-        else:
-            cases.append(case)
+        for label, case in run_e2e.load_cases(path):
+            reason = host_reason(case)
+            if reason:
+                skipped.setdefault(reason, []).append(label)
+            else:
+                cases.append((label, case))
 
     with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
         json.dump([{"script": base64.b64encode(c.script).decode(),
-                    "stdin": base64.b64encode(c.stdin).decode()} for c in cases], f)
+                    "stdin": base64.b64encode(c.stdin).decode()} for _, c in cases], f)
         request = f.name
     try:
         done = subprocess.run(["node", os.path.join(HERE, "module_driver.js"), build_dir, request],
@@ -73,15 +73,15 @@ def main():
     results = json.loads(done.stdout)
 
     passed = failed = 0
-    for case, result in zip(cases, results):
+    for (label, case), result in zip(cases, results):
         if "skip" in result:
-            skipped.setdefault(result["skip"], []).append(case.path)
+            skipped.setdefault(result["skip"], []).append(label)
             continue
         got = base64.b64decode(result["stdout"])
         failures = run_e2e.compare_stream("stdout", case.stdout, got)
         if failures:
             failed += 1
-            print(f"FAIL {case.path}")
+            print(f"FAIL {label}")
             for line in failures:
                 print("    " + line)
         else:
