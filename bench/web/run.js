@@ -1,0 +1,219 @@
+// The playground's numbers: what the page costs to fetch, how soon a visitor sees a script run,
+// and how fast the engine runs in Chromium against the native program.
+//   - size: every file the page fetches, raw and gzipped (zlib's default level, as a server
+//     compresses), the module (linescript.js + linescript.wasm) apart;
+//   - first result: from the start of navigation to the default script's first output in the
+//     console pane, with Run clicked as soon as it is enabled; each load in a new browser
+//     context (nothing cached), served from the loopback address;
+//   - workloads: a workload of bench/workloads run in the page (Run clicked to the run's end,
+//     in one page after a warm-up run), against the native program timed by hyperfine, both
+//     medians; both must print the same.
+// Usage: node bench/web/run.js PAGE_DIR NATIVE_PROGRAM [--runs N] [--loads N] [--workload NAME]...
+//        [--verbose]   (--runs: timed runs of each workload, default 10; --loads: page loads,
+//        default 10; --workload: count unless named, one that reads no input; --verbose: every
+//        run's time)
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const {spawnSync} = require('child_process');
+
+const REPOSITORY = path.resolve(__dirname, '../..');
+const {serve, launchChromium} = require(path.join(REPOSITORY, 'tests/web/page_helpers.js'));
+const Cp936 = require(path.join(REPOSITORY, 'web/cp936.js'));
+
+const SIZE_BUDGET = 200 * 1024; // page and module together, gzipped
+const SPEED_TARGET = 2; // the page's time over the native program's
+const MODULE_FILES = ['linescript.js', 'linescript.wasm'];
+
+function parseArguments(argv) {
+  const options = {runs: 10, loads: 10, workloads: [], verbose: false};
+  const rest = [];
+  for (let i = 0; i < argv.length; ++i) {
+    if (argv[i] === '--runs') options.runs = Number(argv[++i]);
+    else if (argv[i] === '--loads') options.loads = Number(argv[++i]);
+    else if (argv[i] === '--workload') options.workloads.push(argv[++i]);
+    else if (argv[i] === '--verbose') options.verbose = true;
+    else rest.push(argv[i]);
+  }
+  if (rest.length !== 2 || !(options.runs > 0) || !(options.loads > 0)) {
+    console.error('usage: node bench/web/run.js PAGE_DIR NATIVE_PROGRAM [--runs N] [--loads N] [--workload NAME]... [--verbose]');
+    process.exit(2);
+  }
+  if (!options.workloads.length) options.workloads = ['count'];
+  [options.pageDir, options.native] = rest.map((p) => path.resolve(p));
+  return options;
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+const kb = (bytes) => (bytes / 1024).toFixed(1);
+
+// Every file under the page directory (the examples are fetched only when picked).
+function sizes(pageDir) {
+  const rows = [];
+  const walk = (directory) => {
+    for (const name of fs.readdirSync(directory).sort()) {
+      const file = path.join(directory, name);
+      if (fs.statSync(file).isDirectory()) walk(file);
+      else {
+        const data = fs.readFileSync(file);
+        rows.push({name: path.relative(pageDir, file), raw: data.length,
+                   gzipped: zlib.gzipSync(data).length});
+      }
+    }
+  };
+  walk(pageDir);
+  return rows;
+}
+
+function reportSizes(rows) {
+  console.log('== size (KiB; gzipped at zlib\'s default level)');
+  const loaded = rows.filter((r) => !r.name.startsWith('examples'));
+  for (const r of loaded)
+    console.log(`${r.name.padEnd(18)} ${kb(r.raw).padStart(7)} ${kb(r.gzipped).padStart(7)}`);
+  const total = (list) => list.reduce((s, r) => s + r.gzipped, 0);
+  const module = total(loaded.filter((r) => MODULE_FILES.includes(r.name)));
+  const all = total(loaded);
+  console.log(`module gzipped: ${kb(module)} KiB; page and module gzipped: ${kb(all)} KiB` +
+              ` (budget ${kb(SIZE_BUDGET)} KiB: ${all < SIZE_BUDGET ? 'within' : 'OVER'})`);
+  return {module, all};
+}
+
+// In every new page: click Run the moment it is enabled, and note when the console pane first
+// shows output (times from the start of navigation, performance.now()'s origin).
+function firstResultProbe() {
+  window.__firstResult = {};
+  document.addEventListener('DOMContentLoaded', () => {
+    const run = document.getElementById('run');
+    const output = document.getElementById('output');
+    const note = window.__firstResult;
+    new MutationObserver((_, observer) => {
+      if (!note.ready && !run.disabled) {
+        note.ready = performance.now();
+        run.click();
+      }
+      if (!note.output && output.textContent.length) {
+        note.output = performance.now();
+        observer.disconnect();
+      }
+    }).observe(document.body, {subtree: true, childList: true, attributes: true, characterData: true});
+  });
+}
+
+async function firstResult(browser, base, loads) {
+  const ready = [], output = [];
+  for (let i = 0; i < loads; ++i) {
+    const context = await browser.newContext({viewport: {width: 1200, height: 800}});
+    const page = await context.newPage();
+    await page.addInitScript(firstResultProbe);
+    await page.goto(base);
+    await page.waitForFunction(() => window.__firstResult.output !== undefined);
+    const note = await page.evaluate(() => window.__firstResult);
+    ready.push(note.ready);
+    output.push(note.output);
+    await context.close();
+  }
+  console.log(`== first result (ms from the start of navigation, median of ${loads} loads, each in a new context)`);
+  console.log(`Run enabled (module loaded):  ${median(ready).toFixed(0)}  (${Math.min(...ready).toFixed(0)} to ${Math.max(...ready).toFixed(0)})`);
+  console.log(`first output in the console:  ${median(output).toFixed(0)}  (${Math.min(...output).toFixed(0)} to ${Math.max(...output).toFixed(0)})`);
+  return median(output);
+}
+
+// The native program as a user runs it: NAME.exe beside NAME.txt, in a new session (no
+// terminal, so the final key wait returns at once), timed by hyperfine.
+function timeNative(native, name, script, runs) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-bench-'));
+  try {
+    fs.symlinkSync(native, path.join(dir, name + '.exe'));
+    fs.writeFileSync(path.join(dir, name + '.txt'), script);
+    const once = spawnSync('setsid', ['-w', `./${name}.exe`], {cwd: dir, stdio: ['ignore', 'pipe', 'inherit']});
+    if (once.status !== 0) throw new Error(`native ${name} exited with ${once.status}`);
+    const json = path.join(dir, 'hyperfine.json');
+    const timed = spawnSync('hyperfine', ['--warmup', '1', '--runs', String(runs), '--style', 'none',
+                                          '--export-json', json, `setsid -w ./${name}.exe < /dev/null`],
+                            {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});
+    if (timed.status !== 0) throw new Error('hyperfine failed');
+    return {stdout: once.stdout, seconds: JSON.parse(fs.readFileSync(json, 'utf8')).results[0].median};
+  } finally {
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+}
+
+// One run in the page: from the click on Run to the end of the run, as the page sees it.
+function timeInPage(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    const body = document.body;
+    const observer = new MutationObserver(() => {
+      if (body.dataset.run === 'done') {
+        observer.disconnect();
+        resolve(performance.now() - started);
+      }
+    });
+    observer.observe(body, {attributes: true});
+    const started = performance.now();
+    document.getElementById('run').click();
+  }));
+}
+
+async function workloads(browser, base, options, codec) {
+  const context = await browser.newContext({viewport: {width: 1200, height: 800}});
+  const page = await context.newPage();
+  await page.goto(base);
+  await page.waitForSelector('body[data-engine="ready"]');
+  console.log(`== workloads (s; native: hyperfine's median of ${options.runs} runs after a warm-up;` +
+              ` chromium: Run clicked to the run's end, the first run in a fresh page, then the` +
+              ` median of ${options.runs} more)`);
+  console.log('workload  native s  chromium first s  chromium s  ratio');
+  const ratios = {};
+  for (const name of options.workloads) {
+    const script = fs.readFileSync(path.join(REPOSITORY, 'bench/workloads', name + '.txt'));
+    const native = timeNative(options.native, name, script, options.runs);
+    await page.evaluate((t) => {
+      const editor = document.getElementById('editor');
+      editor.value = t;
+      editor.dispatchEvent(new Event('input'));
+    }, codec.decode(script).text);
+    const times = [];
+    for (let i = 0; i <= options.runs; ++i) times.push((await timeInPage(page)) / 1000);
+    const shown = await page.textContent('#output');
+    if (shown !== codec.decode(native.stdout).text)
+      throw new Error(`${name}: the page printed ${JSON.stringify(shown)}`);
+    const first = times.shift();
+    const inPage = median(times);
+    ratios[name] = inPage / native.seconds;
+    const verdict = name === 'count' ? ` (target ${SPEED_TARGET}: ${ratios[name] <= SPEED_TARGET ? 'within' : 'OVER'})` : '';
+    console.log(`${name.padEnd(9)} ${native.seconds.toFixed(3).padStart(8)}  ${first.toFixed(3).padStart(16)}` +
+                `  ${inPage.toFixed(3).padStart(10)}  ${ratios[name].toFixed(2)}${verdict}`);
+    if (options.verbose) console.log(`  chromium runs: ${times.map((t) => t.toFixed(3)).join(' ')}`);
+  }
+  await context.close();
+  return ratios;
+}
+
+async function main() {
+  const options = parseArguments(process.argv.slice(2));
+  const codec = new Cp936(fs.readFileSync(path.join(options.pageDir, 'cp936.bin')).buffer);
+  reportSizes(sizes(options.pageDir));
+  const server = await serve(options.pageDir);
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await launchChromium();
+  try {
+    console.log(`chromium ${browser.version()}, node ${process.version}, ${os.cpus().length} cores (${os.cpus()[0].model})`);
+    await firstResult(browser, base, options.loads);
+    await workloads(browser, base, options, codec);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
