@@ -5,6 +5,8 @@
 #                        headless Chromium); installs emscripten, chromium, a Chinese font,
 #                        node and the locked npm packages when they are missing
 #   tools/web.sh serve   builds, then serves build/web on http://localhost:8000
+#   tools/web.sh bench [OPTIONS]   builds, then measures the page (bench/web/run.js: size,
+#                        first result, the count workload against the native program)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -61,13 +63,20 @@ test)
     (cd web && npm ci --no-audit --no-fund --loglevel=error)
     node tests/web/page_test.js "$root/build/web" "$root/build/release/app/linescript"
     ;;
+bench)
+    install_tools
+    bash tools/install-deps.sh hyperfine
+    build
+    (cd web && npm ci --no-audit --no-fund --loglevel=error)
+    node bench/web/run.js build/web build/release/app/linescript "${@:2}"
+    ;;
 serve)
     install_tools
     build
     exec python3 -m http.server --bind 127.0.0.1 --directory build/web 8000
     ;;
 *)
-    echo "usage: tools/web.sh build|test|serve" >&2
+    echo "usage: tools/web.sh build|test|serve|bench [OPTIONS]" >&2
     exit 2
     ;;
 esac
