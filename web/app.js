@@ -290,7 +290,15 @@
   }
 
   // --- Examples, share links, files ------------------------------------------------------------
+  // A share link shown stays only while it holds the editor's script.
+  function dropShareLink() {
+    if ($('share-link').hidden) return;
+    $('share-link').hidden = true;
+    if (statusKey === 'copied' || statusKey === 'linkReady') setStatus('ready');
+  }
+
   function setScript(value, name) {
+    dropShareLink();
     editor.value = value;
     fileName = name || 'script';
     clearMark();
@@ -377,6 +385,7 @@
 
   // --- Wiring ----------------------------------------------------------------------------------
   editor.addEventListener('input', function () {
+    dropShareLink();
     if (!mark.hidden) clearMark();
     updateGutter();
   });

@@ -212,6 +212,9 @@ test('a share link round-trips a script with Chinese text', async () => {
   await page.click('#share');
   const link = await page.inputValue('#share-link');
   assert.match(link, /#code=[A-Za-z0-9_-]+$/);
+  // The link shown goes away once the script changes: it no longer holds it.
+  await page.type('#editor', 'x');
+  assert.strictEqual(await page.isVisible('#share-link'), false);
   const other = await openPage(link);
   assert.strictEqual(await other.inputValue('#editor'), script);
   await other.context().close();
@@ -247,12 +250,23 @@ test('a screenshot of the page after running calc, and at phone width', async ()
     await page.selectOption('#examples', 'calc');
     await page.waitForFunction(() => document.getElementById('editor').value.startsWith('writeln'));
     await runWithAnswers(page, ['12', '30', '3']);
-    // Nothing is wider than the screen.
-    const width = await page.evaluate(() => document.documentElement.scrollWidth);
-    assert.ok(width <= viewport.width, `page is ${width}px wide at ${viewport.width}px`);
+    const overflow = () => page.evaluate(() => document.documentElement.scrollWidth);
+    // Nothing is wider than the screen: after calc, then with a hint and a share link shown,
+    // in both languages.
+    assert.ok(await overflow() <= viewport.width, `page is ${await overflow()}px wide at ${viewport.width}px`);
     const out = path.join(REPOSITORY, 'build', name);
     await page.screenshot({path: out, fullPage: true});
     console.log(`screenshot: ${out}`);
+    await setScript(page, 'writeln "一个很长的字符串，比手机屏幕宽得多，在编辑器里横向滚动而不是撑宽页面"\nset c -20\n');
+    await page.click('#run');
+    await waitDone(page);
+    await page.click('#share');
+    for (const switched of [false, true]) {
+      if (switched) await page.click('#language');
+      assert.strictEqual(await page.isVisible('#hints'), true);
+      assert.strictEqual(await page.isVisible('#share-link'), true);
+      assert.ok(await overflow() <= viewport.width, `with a hint, ${await overflow()}px at ${viewport.width}px`);
+    }
     await page.context().close();
   }
 });
