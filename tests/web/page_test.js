@@ -55,6 +55,10 @@ async function openPage(url = base, viewport = {width: 1200, height: 800}) {
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
+  // Everything the page loads comes from its own directory: no outside fonts, scripts or styles.
+  page.on('request', (r) => {
+    if (!r.url().startsWith(base) && !/^(data|blob):/.test(r.url())) problems.push(`fetched ${r.url()}`);
+  });
   await page.goto(url);
   await page.waitForSelector('body[data-engine="ready"]');
   page.problems = problems;
@@ -267,6 +271,7 @@ test('a screenshot of the page after running calc, and at phone width', async ()
       assert.strictEqual(await page.isVisible('#share-link'), true);
       assert.ok(await overflow() <= viewport.width, `with a hint, ${await overflow()}px at ${viewport.width}px`);
     }
+    assert.deepStrictEqual(page.problems, []);
     await page.context().close();
   }
 });
