@@ -65,7 +65,6 @@ test)
     ;;
 bench)
     install_tools
-    bash tools/install-deps.sh hyperfine
     build
     (cd web && npm ci --no-audit --no-fund --loglevel=error)
     node bench/web/run.js build/web build/release/app/linescript "${@:2}"

@@ -6,8 +6,8 @@
 //     console pane, with Run clicked as soon as it is enabled; each load in a new browser
 //     context (nothing cached), served from the loopback address;
 //   - workloads: a workload of bench/workloads run in the page (Run clicked to the run's end,
-//     in one page after a warm-up run), against the native program timed by hyperfine, both
-//     medians; both must print the same.
+//     in one page) and by the native program, in turn, after one run of each; medians, and
+//     the page's first run apart; both must print the same.
 // Usage: node bench/web/run.js PAGE_DIR NATIVE_PROGRAM [--runs N] [--loads N] [--workload NAME]...
 //        [--verbose]   (--runs: timed runs of each workload, default 10; --loads: page loads,
 //        default 10; --workload: count unless named, one that reads no input; --verbose: every
@@ -126,23 +126,30 @@ async function firstResult(browser, base, loads) {
 }
 
 // The native program as a user runs it: NAME.exe beside NAME.txt, in a new session (no
-// terminal, so the final key wait returns at once), timed by hyperfine.
-function timeNative(native, name, script, runs) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-bench-'));
-  try {
-    fs.symlinkSync(native, path.join(dir, name + '.exe'));
-    fs.writeFileSync(path.join(dir, name + '.txt'), script);
-    const once = spawnSync('setsid', ['-w', `./${name}.exe`], {cwd: dir, stdio: ['ignore', 'pipe', 'inherit']});
-    if (once.status !== 0) throw new Error(`native ${name} exited with ${once.status}`);
-    const json = path.join(dir, 'hyperfine.json');
-    const timed = spawnSync('hyperfine', ['--warmup', '1', '--runs', String(runs), '--style', 'none',
-                                          '--export-json', json, `setsid -w ./${name}.exe < /dev/null`],
-                            {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});
-    if (timed.status !== 0) throw new Error('hyperfine failed');
-    return {stdout: once.stdout, seconds: JSON.parse(fs.readFileSync(json, 'utf8')).results[0].median};
-  } finally {
-    fs.rmSync(dir, {recursive: true, force: true});
+// terminal, so the final key wait returns at once). Each run is timed from its start to its
+// end, less the median time of starting and ending `setsid -w true` the same way.
+class Native {
+  constructor(program, name, script) {
+    this.name = name;
+    this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-bench-'));
+    fs.symlinkSync(program, path.join(this.dir, name + '.exe'));
+    fs.writeFileSync(path.join(this.dir, name + '.txt'), script);
+    const start = [];
+    for (let i = 0; i < 20; ++i) start.push(this.spawn(['true']).seconds);
+    this.startSeconds = median(start);
   }
+  spawn(argv) {
+    const began = process.hrtime.bigint();
+    const done = spawnSync('setsid', ['-w', ...argv], {cwd: this.dir, stdio: ['ignore', 'pipe', 'inherit']});
+    const seconds = Number(process.hrtime.bigint() - began) / 1e9;
+    if (done.status !== 0) throw new Error(`${argv[0]} exited with ${done.status}`);
+    return {seconds, stdout: done.stdout};
+  }
+  run() {
+    const done = this.spawn([`./${this.name}.exe`]);
+    return {seconds: done.seconds - this.startSeconds, stdout: done.stdout};
+  }
+  close() { fs.rmSync(this.dir, {recursive: true, force: true}); }
 }
 
 // One run in the page: from the click on Run to the end of the run, as the page sees it.
@@ -161,36 +168,50 @@ function timeInPage(page) {
   }));
 }
 
+// Native and page runs alternate, so that both see the same load on a shared machine.
 async function workloads(browser, base, options, codec) {
   const context = await browser.newContext({viewport: {width: 1200, height: 800}});
   const page = await context.newPage();
   await page.goto(base);
   await page.waitForSelector('body[data-engine="ready"]');
-  console.log(`== workloads (s; native: hyperfine's median of ${options.runs} runs after a warm-up;` +
-              ` chromium: Run clicked to the run's end, the first run in a fresh page, then the` +
-              ` median of ${options.runs} more)`);
-  console.log('workload  native s  chromium first s  chromium s  ratio');
+  console.log(`== workloads (s, medians of ${options.runs} runs, native and page in turn, after one` +
+              ` of each; page: Run clicked to the run's end; first: the page's first run)`);
+  console.log('workload  native s  page first s  page s  ratio');
   const ratios = {};
   for (const name of options.workloads) {
     const script = fs.readFileSync(path.join(REPOSITORY, 'bench/workloads', name + '.txt'));
-    const native = timeNative(options.native, name, script, options.runs);
-    await page.evaluate((t) => {
-      const editor = document.getElementById('editor');
-      editor.value = t;
-      editor.dispatchEvent(new Event('input'));
-    }, codec.decode(script).text);
-    const times = [];
-    for (let i = 0; i <= options.runs; ++i) times.push((await timeInPage(page)) / 1000);
-    const shown = await page.textContent('#output');
-    if (shown !== codec.decode(native.stdout).text)
-      throw new Error(`${name}: the page printed ${JSON.stringify(shown)}`);
-    const first = times.shift();
-    const inPage = median(times);
-    ratios[name] = inPage / native.seconds;
-    const verdict = name === 'count' ? ` (target ${SPEED_TARGET}: ${ratios[name] <= SPEED_TARGET ? 'within' : 'OVER'})` : '';
-    console.log(`${name.padEnd(9)} ${native.seconds.toFixed(3).padStart(8)}  ${first.toFixed(3).padStart(16)}` +
-                `  ${inPage.toFixed(3).padStart(10)}  ${ratios[name].toFixed(2)}${verdict}`);
-    if (options.verbose) console.log(`  chromium runs: ${times.map((t) => t.toFixed(3)).join(' ')}`);
+    const native = new Native(options.native, name, script);
+    try {
+      await page.evaluate((t) => {
+        const editor = document.getElementById('editor');
+        editor.value = t;
+        editor.dispatchEvent(new Event('input'));
+      }, codec.decode(script).text);
+      const nativeTimes = [], pageTimes = [];
+      let printed;
+      for (let i = 0; i <= options.runs; ++i) {
+        const run = native.run();
+        printed = run.stdout;
+        nativeTimes.push(run.seconds);
+        pageTimes.push((await timeInPage(page)) / 1000);
+      }
+      const shown = await page.textContent('#output');
+      if (shown !== codec.decode(printed).text)
+        throw new Error(`${name}: the page printed ${JSON.stringify(shown)}`);
+      nativeTimes.shift();
+      const first = pageTimes.shift();
+      const nativeSeconds = median(nativeTimes), pageSeconds = median(pageTimes);
+      ratios[name] = pageSeconds / nativeSeconds;
+      const verdict = name === 'count' ? ` (target ${SPEED_TARGET}: ${ratios[name] <= SPEED_TARGET ? 'within' : 'OVER'})` : '';
+      console.log(`${name.padEnd(9)} ${nativeSeconds.toFixed(3).padStart(8)}  ${first.toFixed(3).padStart(12)}` +
+                  `  ${pageSeconds.toFixed(3).padStart(6)}  ${ratios[name].toFixed(2)}${verdict}`);
+      if (options.verbose) {
+        console.log(`  native: ${nativeTimes.map((t) => t.toFixed(3)).join(' ')}`);
+        console.log(`  page:   ${pageTimes.map((t) => t.toFixed(3)).join(' ')}`);
+      }
+    } finally {
+      native.close();
+    }
   }
   await context.close();
   return ratios;
