@@ -2,8 +2,9 @@
 # The browser playground.
 #   tools/web.sh build   builds the module (preset wasm) and the page into build/web
 #   tools/web.sh test    builds, then runs the playground's tests (module under node, page in
-#                        headless Chromium); installs emscripten, chromium, a Chinese font,
-#                        node and the locked npm packages when they are missing
+#                        headless Chromium) and its benchmark once; installs emscripten,
+#                        chromium, a Chinese font, node and the locked npm packages when they
+#                        are missing
 #   tools/web.sh serve   builds, then serves build/web on http://localhost:8000
 #   tools/web.sh bench [OPTIONS]   builds, then measures the page (bench/web/run.js: size,
 #                        first result, the count workload against the native program)
@@ -62,6 +63,9 @@ test)
     echo "== the page in headless Chromium"
     (cd web && npm ci --no-audit --no-fund --loglevel=error)
     node tests/web/page_test.js "$root/build/web" "$root/build/release/app/linescript"
+    echo "== the page's benchmark once, so that it keeps working (its figures are not judged here)"
+    node bench/web/run.js build/web build/release/app/linescript --quick \
+        --workload count --workload arith --workload float --workload primes
     ;;
 bench)
     install_tools

@@ -9,9 +9,9 @@
 //     in one page) and by the native program, in turn, after one run of each; medians, and
 //     the page's first run apart; both must print the same.
 // Usage: node bench/web/run.js PAGE_DIR NATIVE_PROGRAM [--runs N] [--loads N] [--workload NAME]...
-//        [--verbose]   (--runs: timed runs of each workload, default 10; --loads: page loads,
-//        default 10; --workload: count unless named, one that reads no input; --verbose: every
-//        run's time)
+//        [--verbose] [--quick]   (--runs: timed runs of each workload, default 10; --loads: page
+//        loads, default 10; --workload: count unless named, one that reads no input; --verbose:
+//        every run's time; --quick: one run and one load, outputs checked, no verdicts)
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -28,20 +28,22 @@ const SPEED_TARGET = 2; // the page's time over the native program's
 const MODULE_FILES = ['linescript.js', 'linescript.wasm'];
 
 function parseArguments(argv) {
-  const options = {runs: 10, loads: 10, workloads: [], verbose: false};
+  const options = {runs: 10, loads: 10, workloads: [], verbose: false, quick: false};
   const rest = [];
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === '--runs') options.runs = Number(argv[++i]);
     else if (argv[i] === '--loads') options.loads = Number(argv[++i]);
     else if (argv[i] === '--workload') options.workloads.push(argv[++i]);
     else if (argv[i] === '--verbose') options.verbose = true;
+    else if (argv[i] === '--quick') options.quick = true;
     else rest.push(argv[i]);
   }
   if (rest.length !== 2 || !(options.runs > 0) || !(options.loads > 0)) {
-    console.error('usage: node bench/web/run.js PAGE_DIR NATIVE_PROGRAM [--runs N] [--loads N] [--workload NAME]... [--verbose]');
+    console.error('usage: node bench/web/run.js PAGE_DIR NATIVE_PROGRAM [--runs N] [--loads N] [--workload NAME]... [--verbose] [--quick]');
     process.exit(2);
   }
   if (!options.workloads.length) options.workloads = ['count'];
+  if (options.quick) options.runs = options.loads = 1;
   [options.pageDir, options.native] = rest.map((p) => path.resolve(p));
   return options;
 }
@@ -202,7 +204,7 @@ async function workloads(browser, base, options, codec) {
       const first = pageTimes.shift();
       const nativeSeconds = median(nativeTimes), pageSeconds = median(pageTimes);
       ratios[name] = pageSeconds / nativeSeconds;
-      const verdict = name === 'count' ? ` (target ${SPEED_TARGET}: ${ratios[name] <= SPEED_TARGET ? 'within' : 'OVER'})` : '';
+      const verdict = name === 'count' && !options.quick ? ` (target ${SPEED_TARGET}: ${ratios[name] <= SPEED_TARGET ? 'within' : 'OVER'})` : '';
       console.log(`${name.padEnd(9)} ${nativeSeconds.toFixed(3).padStart(8)}  ${first.toFixed(3).padStart(12)}` +
                   `  ${pageSeconds.toFixed(3).padStart(6)}  ${ratios[name].toFixed(2)}${verdict}`);
       if (options.verbose) {
