@@ -168,6 +168,22 @@ test('an endless loop is stopped by Stop while the page answers clicks, and a ru
   await page.context().close();
 });
 
+test('Ctrl+Enter runs, and long output keeps the console pane scrolled to its end', async () => {
+  const page = await openPage();
+  await setScript(page, 'set i 0\nloop:\nadd i i 1\nwriteln "第 " i " 行"\nif i less_then 300 goto loop\n');
+  await page.focus('#editor');
+  await page.keyboard.press('Control+Enter');
+  await waitDone(page);
+  assert.match(await printed(page), /第 300 行\n$/);
+  const pane = await page.evaluate(() => {
+    const p = document.getElementById('pane');
+    return {top: p.scrollTop, height: p.clientHeight, full: p.scrollHeight};
+  });
+  assert.ok(pane.full > 2 * pane.height, 'the output is longer than the pane');
+  assert.ok(pane.top + pane.height >= pane.full - 4, `scrolled to ${pane.top} of ${pane.full}`);
+  await page.context().close();
+});
+
 const ERRORS = [
   // [script, line, column, hint pattern]
   ['writeln "a"\nset a 1\nset b：2\nwriteln b\n', 3, 6, /全角字符/],
