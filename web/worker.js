@@ -57,11 +57,11 @@ var ready = createLinescript().then(function (module) {
   return module;
 });
 
-// A short loop without output right after loading (a few milliseconds; a run asked for meanwhile waits
-// for it). The browser first runs WebAssembly with a quick baseline compiler and swaps in
-// optimised code for a function that has run a while, but only from its next call on: without
-// this, the person's first run, a call of the whole run loop, would stay in the baseline code
-// to its end (a long loop takes three times as long).
+// A short loop without output right after loading (a few milliseconds; a run asked for
+// meanwhile waits for it). The browser first runs WebAssembly with a quick baseline compiler and
+// swaps in optimised code for a function that has run a while, but only from its next call on:
+// without this, the person's first run, a call of the whole run loop, would stay in the
+// baseline code to its end (a long loop takes three times as long).
 function warmUp(module) {
   module.runScript('set i 0\nloop:\nadd i i 1\nif i less_then 100000 goto loop\n');
 }

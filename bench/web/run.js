@@ -39,7 +39,8 @@ function parseArguments(argv) {
     else rest.push(argv[i]);
   }
   if (rest.length !== 2 || !(options.runs > 0) || !(options.loads > 0)) {
-    console.error('usage: node bench/web/run.js PAGE_DIR NATIVE_PROGRAM [--runs N] [--loads N] [--workload NAME]... [--verbose] [--quick]');
+    console.error('usage: node bench/web/run.js PAGE_DIR NATIVE_PROGRAM [--runs N] [--loads N]' +
+                  ' [--workload NAME]... [--verbose] [--quick]');
     process.exit(2);
   }
   if (!options.workloads.length) options.workloads = ['count'];
@@ -121,9 +122,12 @@ async function firstResult(browser, base, loads) {
     output.push(note.output);
     await context.close();
   }
-  console.log(`== first result (ms from the start of navigation, median of ${loads} loads, each in a new context)`);
-  console.log(`Run enabled (module loaded):  ${median(ready).toFixed(0)}  (${Math.min(...ready).toFixed(0)} to ${Math.max(...ready).toFixed(0)})`);
-  console.log(`first output in the console:  ${median(output).toFixed(0)}  (${Math.min(...output).toFixed(0)} to ${Math.max(...output).toFixed(0)})`);
+  const spread = (list) =>
+    `${median(list).toFixed(0)}  (${Math.min(...list).toFixed(0)} to ${Math.max(...list).toFixed(0)})`;
+  console.log(`== first result (ms from the start of navigation, median of ${loads} loads,` +
+              ' each in a new context)');
+  console.log(`Run enabled (module loaded):  ${spread(ready)}`);
+  console.log(`first output in the console:  ${spread(output)}`);
   return median(output);
 }
 
@@ -204,7 +208,8 @@ async function workloads(browser, base, options, codec) {
       const first = pageTimes.shift();
       const nativeSeconds = median(nativeTimes), pageSeconds = median(pageTimes);
       ratios[name] = pageSeconds / nativeSeconds;
-      const verdict = name === 'count' && !options.quick ? ` (target ${SPEED_TARGET}: ${ratios[name] <= SPEED_TARGET ? 'within' : 'OVER'})` : '';
+      const within = ratios[name] <= SPEED_TARGET ? 'within' : 'OVER';
+      const verdict = name === 'count' && !options.quick ? ` (target ${SPEED_TARGET}: ${within})` : '';
       console.log(`${name.padEnd(9)} ${nativeSeconds.toFixed(3).padStart(8)}  ${first.toFixed(3).padStart(12)}` +
                   `  ${pageSeconds.toFixed(3).padStart(6)}  ${ratios[name].toFixed(2)}${verdict}`);
       if (options.verbose) {
@@ -227,9 +232,12 @@ async function main() {
   const base = `http://127.0.0.1:${server.address().port}/`;
   const browser = await launchChromium();
   try {
-    console.log(`chromium ${browser.version()}, node ${process.version}, ${os.cpus().length} cores (${os.cpus()[0].model})`);
+    const load = () => os.loadavg()[0].toFixed(1);
+    console.log(`chromium ${browser.version()}, node ${process.version},` +
+                ` ${os.cpus().length} cores (${os.cpus()[0].model}), load average ${load()}`);
     await firstResult(browser, base, options.loads);
     await workloads(browser, base, options, codec);
+    console.log(`load average at the end: ${load()}`);
   } finally {
     await browser.close();
     server.close();
