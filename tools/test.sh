@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test in the release and the sanitizer build, the unit tests again with
-# the run loop's portable dispatch, fuzzes the engine briefly, tests the browser playground
+# the run loop's portable dispatch, the embedding tests under ThreadSanitizer, fuzzes the engine briefly, tests the browser playground
 # (tools/web.sh), then cross-builds for Windows and runs its tests under Wine. Installs the
 # build dependencies first when they are missing.
 set -euo pipefail
@@ -23,6 +23,12 @@ echo "== portable dispatch: configure, build, unit and differential tests"
 cmake --preset portable >/dev/null
 cmake --build --preset portable -j "$jobs"
 build/portable/tests/unit_tests --gtest_brief=1
+
+# One compiled script run from several threads at once, as the embedding guide promises.
+echo "== ThreadSanitizer: configure, build, embedding tests"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan
 
 # A short fuzzing session over the engine; LINESCRIPT_FUZZ_SECONDS=0 skips it.
 fuzz_seconds=${LINESCRIPT_FUZZ_SECONDS:-30}

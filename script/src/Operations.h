@@ -102,11 +102,14 @@ inline constexpr Operation Operations[] = {
 };
 static_assert(std::size(Operations) == static_cast<std::size_t>(Op::End));
 
+// op is a row of the table, not End.
 inline const Operation& operationOf(Op op) {
     return Operations[static_cast<std::size_t>(op)];
 }
+// End, which has no row, has no operands.
 inline const ShapeLayout& layoutOf(Op op) {
-    return ShapeLayouts[static_cast<std::size_t>(operationOf(op).shape)];
+    const Shape shape = op == Op::End ? Shape::Bare : operationOf(op).shape;
+    return ShapeLayouts[static_cast<std::size_t>(shape)];
 }
 
 inline constexpr std::u16string_view GotoKeyword = u"goto";

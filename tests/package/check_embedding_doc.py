@@ -24,35 +24,21 @@ Usage: check_embedding_doc.py --prefix PREFIX --source SOURCE --cxx g++ --cxx cl
 import argparse
 import glob
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
-FENCE = re.compile(r"^(`{3,})\s*([A-Za-z0-9_-]*)\s*$")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs"))
+import check_guides  # noqa: E402  (the fenced-block reader)
+
 WARNINGS = ["-Wall", "-Wextra", "-Wpedantic", "-Wnon-virtual-dtor", "-Werror"]
 KNOWN = {"cpp", "cpp-error", "cmake", "sh", "script", "input", "output", "output-cp936", "text"}
 
 
 def read_blocks(path):
-    with open(path, encoding="utf-8") as f:
-        lines = f.read().split("\n")
-    blocks, i = [], 0
-    while i < len(lines):
-        opening = FENCE.match(lines[i])
-        if not opening:
-            i += 1
-            continue
-        fence, kind = opening.group(1), opening.group(2)
-        j = i + 1
-        while j < len(lines) and not re.fullmatch(re.escape(fence) + r"\s*", lines[j]):
-            j += 1
-        if j == len(lines):
-            raise SystemExit(f"{path}:{i + 1}: fenced block is never closed")
-        blocks.append((kind, "".join(line + "\n" for line in lines[i + 1:j]), i + 1))
-        i = j + 1
-    return blocks
+    """Every fenced block as (kind, text, line of the opening fence), by the guides' reader."""
+    return [(block.kind, block.text, block.line) for block in check_guides.read_blocks(path)]
 
 
 def trimmed(text):
