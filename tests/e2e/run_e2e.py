@@ -401,6 +401,9 @@ WINE_START_FAILURES = {
     # (Debian's wine64 has none) nothing keeps the address free, and the kernel starts the
     # loader's heap (132 KiB at first) at a random page up to 1 GiB above the loader's image
     # at 0x7d000000: in 33 of those 262,144 places the heap covers the page, once in 7,900.
+    # (In one more, 0x7ffe1000, Wine maps a page over the heap's first one later on, and the
+    # process may run the program and then end with an assertion of ld.so and exit code 127:
+    # nothing proves that the program did not do the damage, so that start fails the case.)
     b"err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018\n":
         "the shared user data page was taken",
 }
