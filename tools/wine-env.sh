@@ -4,7 +4,10 @@
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 WINEPREFIX="$(pwd)/build/windows/wineprefix"
-WINEDEBUG=-all
+# Wine's messages off but for the errors of its memory management: when Wine cannot even set up
+# a process (the shared user data page taken, about once in 7,700 starts), it says so in one
+# line before it exits with 1, and tests/e2e/run_e2e.py tells that from a failure of the program.
+WINEDEBUG=-all,err+virtual
 WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or browser engine: nothing asks to install them
 export WINE WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 

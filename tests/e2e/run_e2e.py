@@ -387,6 +387,43 @@ class Target:
         return [os.fsencode(argv0)], link
 
 
+# Wine's own reports of a start that it gave up before any Windows code ran, each followed by
+# exit code 1. A start counts as Wine's failure only when its standard output is empty, its
+# exit code is 1 and its standard error holds one of these lines and nothing else; behind
+# spawn.exe (a case with argv0), when the spawned program's start failed so: that line, then
+# spawn's own line about it, exit code 127. The program cannot print them: all it writes on
+# standard error comes from its message table, and a script writes only to standard output.
+# A non-zero exit with no output proves nothing and fails the case like any other. Wine prints
+# the lines only while its error messages of the channel named are on (tools/wine-env.sh).
+WINE_START_FAILURES = {
+    # Before it maps any executable, Wine puts the system's shared data page at its fixed
+    # address 0x7ffe0000, and exits when that address is taken. Without Wine's preloader
+    # (Debian's wine64 has none) nothing keeps the address free, and the kernel starts the
+    # loader's heap (132 KiB at first) at a random page up to 1 GiB above the loader's image
+    # at 0x7d000000: in 33 of those 262,144 places the heap covers the page, once in 7,900.
+    # (In one more, 0x7ffe1000, Wine maps a page over the heap's first one later on, and the
+    # process may run the program and then end with an assertion of ld.so and exit code 127:
+    # nothing proves that the program did not do the damage, so that start fails the case.)
+    b"err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018\n":
+        "the shared user data page was taken",
+}
+WINE_START_FAILURE_EXIT = 1
+SPAWN_CANNOT_START = b"spawn.exe: cannot start the program (error 1359)\r\n", 127
+
+
+def wine_start_failure(done):
+    """What Wine reported when the start `done` ended in Wine's own start-up, else None."""
+    if done.stdout:
+        return None
+    for line, what in WINE_START_FAILURES.items():
+        if (done.stderr, done.returncode) == (line, WINE_START_FAILURE_EXIT):
+            return what
+        spawn_line, spawn_exit = SPAWN_CANNOT_START
+        if (done.stderr, done.returncode) == (line + spawn_line, spawn_exit):
+            return what + ", for the program that spawn.exe started"
+    return None
+
+
 def _inside(directory, path):
     directory = os.path.realpath(directory)
     path = os.path.realpath(path)
@@ -441,13 +478,11 @@ def run_case(case, target, keep=False):
 
         try:
             done = start()
-            # Under a runner (Wine), a start that fails before the program runs ends with a
-            # non-zero code and nothing on either stream, which the program itself never does
-            # (every failure of its own says so on standard error). Such a start is tried once
-            # more, and said so.
-            if (target.runner and done.returncode not in (0, case.exit)
-                    and not done.stdout and not done.stderr):
-                print(f"note: {case.path}: the runner gave exit {done.returncode} with no output;"
+            # A start that Wine itself gave up before it loaded the program is tried once more,
+            # and said so; nothing else is (see wine_start_failure).
+            failed_start = wine_start_failure(done) if target.runner else None
+            if failed_start:
+                print(f"note: {case.path}: Wine failed to start the program ({failed_start});"
                       " started again", file=sys.stderr)
                 done = start()
         except subprocess.TimeoutExpired:

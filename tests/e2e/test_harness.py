@@ -8,6 +8,7 @@ commands from standard input, and "$0" is the argument 0 that the runner chose.
 import contextlib
 import io
 import os
+import shlex
 import sys
 import tempfile
 import unittest
@@ -334,6 +335,52 @@ class Running(unittest.TestCase):
         self.assertEqual(code, 0, out.getvalue())
         self.assertIn("1 not for windows", out.getvalue())
         self.assert_summary(out.getvalue(), 2, 0)
+
+    def test_only_a_start_that_wine_reports_as_its_own_failure_is_tried_again(self):
+        # A fake Wine: the link's name says how the first start of the case goes (a name with
+        # "twice" fails both starts); then it runs the program, a script that prints "out".
+        program = os.path.join(self.dir.name, "program.sh")
+        runner = os.path.join(self.dir.name, "wine.sh")
+        with open(program, "w") as f:
+            f.write("printf 'out\\r\\n'\n")
+        os.chmod(program, 0o755)
+        [wine_line] = run_e2e.WINE_START_FAILURES
+        wine = "printf '%s' " + shlex.quote(wine_line.decode("ascii")) + " >&2"
+        spawn = "printf 'spawn.exe: cannot start the program (error 1359)\\r\\n' >&2"
+        first_starts = {  # name: (first start, tried again)
+            "taken": (f"{wine}; exit 1", True),
+            "taken_twice": (f"{wine}; exit 1", True),
+            "taken_for_the_spawned_program": (f"{wine}; {spawn}; exit 127", True),
+            "silent": ("exit 1", False),
+            "taken_after_output": (f"echo x; {wine}; exit 1", False),
+            "taken_with_more": (f"{wine}; echo more >&2; exit 1", False),
+            "taken_other_code": (f"{wine}; exit 3", False),
+            "taken_for_the_spawned_program_other_code": (f"{wine}; {spawn}; exit 1", False),
+            "spawn_alone": (f"{spawn}; exit 127", False),
+        }
+        with open(runner, "w") as f:
+            f.write('name=$(basename "$1" .exe)\n')
+            f.write('if [ ! -e first ] || [ "${name%_twice}" != "$name" ]; then : > first\n')
+            f.write('  case "$name" in\n')
+            for name, (start, _) in first_starts.items():
+                f.write(f"  {name}) {start};;\n")
+            f.write("  esac\nfi\nexec /bin/sh \"$@\"\n")
+        for name in first_starts:
+            self.write(f"{name}.case", f"--- name\n{name}.exe\n--- stdout\nout\n")
+        out, err = io.StringIO(), io.StringIO()
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+            code = run_e2e.main(["--program", program, "--runner", f"/bin/sh {runner}",
+                                 "--windows", self.cases])
+        self.assertEqual(code, 1)
+        self.assert_summary(out.getvalue(), 2, 7)
+        for name, (_, again) in first_starts.items():
+            with self.subTest(name):
+                path = os.path.join(self.cases, f"{name}.case")
+                passes = again and "twice" not in name
+                self.assertEqual(f"FAIL {path}" not in out.getvalue(), passes, out.getvalue())
+                noted = f"note: {path}: Wine failed" in err.getvalue()
+                self.assertEqual(noted, again, err.getvalue())
+        self.assertIn("exit code 1, expected 0", out.getvalue())  # the silent exit fails
 
     def test_cases_for_another_platform_are_left_out(self):
         self.write("win.case", "--- platforms\nwindows\n--- stdin\nexit 1\n")
