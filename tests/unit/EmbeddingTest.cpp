@@ -33,6 +33,15 @@ using script::Script;
 
 namespace {
 
+// Compiles `text` (kept alive by the caller) with `plugin` and runs it once against
+// `environment`: the compile error, else the run's outcome.
+Error compileAndRun(script::Plugin& plugin, const std::u16string& text, Environment& environment) {
+    Script aScript;
+    aScript.addPlugin(&plugin);
+    const Error compiled = aScript.compile(text);
+    return compiled.errorPosition ? compiled : aScript.run(environment);
+}
+
 // double name value: sets name to twice the value, read by the operand rule.
 PluginResult doubleCommand(const Command& command, Environment& environment,
                            std::u16string& message) {
@@ -166,11 +175,8 @@ TEST(EmbeddingEnvironment, AVariableRemovedDuringARunIsMissingAfterwards) {
         return PluginResult::Handled;
     });
     const std::u16string Code = u"set x 1\nadd y x 1\nforget x\nadd z x 1\n";
-    Script aScript;
-    aScript.addPlugin(&aPlugin);
-    ASSERT_EQ(aScript.compile(Code).errorPosition, nullptr);
     Environment aEnvironment;
-    const Error aError = aScript.run(aEnvironment);
+    const Error aError = compileAndRun(aPlugin, Code, aEnvironment);
     EXPECT_EQ(aError.message, u"变量x不存在。");
     EXPECT_EQ(aError.line, 4u);
     EXPECT_EQ(aEnvironment.list(), (Variables{{u"y", u"2"}}));
@@ -225,11 +231,8 @@ TEST(EmbeddingPlugins, CommandsRegisteredByNameAreOfferedByName) {
     });
     aPlugin.add(u"set", note); // a built-in name never reaches a plug-in
     const std::u16string Code = u"one\ntwo\nset a 1\nOne\n";
-    Script aScript;
-    aScript.addPlugin(&aPlugin);
-    ASSERT_EQ(aScript.compile(Code).errorPosition, nullptr);
     Environment aEnvironment;
-    const Error aError = aScript.run(aEnvironment);
+    const Error aError = compileAndRun(aPlugin, Code, aEnvironment);
     EXPECT_EQ(aError.message, u"命令One不可识别。");
     EXPECT_EQ(aError.kind, ErrorKind::Run);
     EXPECT_EQ(log, (std::vector<std::u16string>{u"one", u"second two"}));
