@@ -1,6 +1,6 @@
-// Compiler: Script::compile walks the text line by line, keeps the labels and makes the program
-// a run executes; getCommands lists the commands, made from the engine's copy of the text when
-// a host first asks for them.
+// Compiler: Script::compileCommands walks the text line by line, keeps the labels and makes the
+// program a run executes; getCommands lists the commands, made from the engine's copy of the
+// text when a host first asks for them.
 
 #include <utility>
 

@@ -1,5 +1,6 @@
-// Interpreter: the plug-in registry and Script::run, the loop that executes commands, with the
-// built-in commands as its branches and everything else offered to the plug-ins.
+// Interpreter: the plug-in registry and Script::runCommands, the loop that executes commands,
+// with the built-in commands as its branches and everything else offered to the plug-ins
+// (Script.cpp gives the outcome its kind, line and column).
 //
 // Each branch makes its checks in the language's fixed order. Before it starts, a run resolves
 // every instruction's operands to the variables' table entries and to the constants that

@@ -78,6 +78,7 @@ struct ShapeLayout {
     int target, value1, value2, keyword, label;
 };
 
+// Indexed by Shape: one row per shape, in Shape order.
 inline constexpr ShapeLayout ShapeLayouts[] = {
     {0, -1, -1, -1, -1, -1},  // Bare
     {1, -1, -1, -1, -1, 0},   // Label
@@ -101,6 +102,14 @@ inline constexpr Operation Operations[] = {
 #undef LINESCRIPT_OP_ROW
 };
 static_assert(std::size(Operations) == static_cast<std::size_t>(Op::End));
+
+// layoutOf reads the row of an operation's shape: every shape in use has one.
+constexpr bool everyShapeHasALayout() {
+    for (const Operation& row : Operations)
+        if (static_cast<std::size_t>(row.shape) >= std::size(ShapeLayouts)) return false;
+    return true;
+}
+static_assert(everyShapeHasALayout(), "a shape without its row in ShapeLayouts");
 
 // op is a row of the table, not End.
 inline const Operation& operationOf(Op op) {

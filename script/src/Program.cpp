@@ -45,15 +45,16 @@ Op comparisonOf(const LexerToken& token) {
 // The op a command runs as, after the checks of argument count and token types that come
 // first in each built-in command; Malformed (with `format` the name's op) when they fail.
 Op shapedOp(const std::u16string& name, const LexerToken* args, int count, Op& format) {
-    Op op = opOfName(name);
-    if (op == Op::Plugin) return op;
+    const Op named = opOfName(name);
+    if (named == Op::Plugin) return named;
+    Op op = named;
     if (op == Op::If && count == layoutOf(Op::CompareIs).arguments) op = comparisonOf(args[1]);
     const ShapeLayout& layout = layoutOf(op);
     const bool wellFormed =
         count == layout.arguments && (layout.target < 0 || isIdentifier(args[layout.target])) &&
         (layout.label < 0 || layout.keyword >= 0 || isIdentifier(args[layout.label]));
     if (wellFormed) return op;
-    format = opOfName(name);
+    format = named;
     return Op::Malformed;
 }
 

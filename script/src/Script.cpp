@@ -5,14 +5,15 @@
 
 #include <functional>
 
+#include "Program.h"
 #include "script/Messages.h"
 
 namespace script {
 
 namespace {
 
-// Fills in line and column of a failure. `position` points into the caller's text, which began
-// at `callerText`; the engine's copy `source` has the same characters at the same offsets.
+// Fills in line and column of a failure. Its errorPosition points into the caller's text, which
+// begins at `callerText`; the engine's copy `source` has the same characters at the same offsets.
 void locateIn(Error& aError, const std::u16string& source, const char16_t* callerText) {
     std::less_equal<const char16_t*> notAfter;
     if (!callerText || !notAfter(callerText, aError.errorPosition) ||
@@ -27,10 +28,9 @@ void locateIn(Error& aError, const std::u16string& source, const char16_t* calle
 
 Error Script::compile(const std::u16string& text) {
     Error aError = compileCommands(text);
-    compiledText = text.data();
     if (aError.errorPosition) {
         aError.kind = ErrorKind::Compile;
-        locateIn(aError, source, compiledText);
+        locateIn(aError, source, program->text);
     }
     compileError = aError;
     return aError;
@@ -44,7 +44,7 @@ Error Script::run(Environment& environment) const {
         if (aError.kind == ErrorKind::None)
             aError.kind = aError.message == messages::StepLimitReached ? ErrorKind::StepLimit
                                                                        : ErrorKind::Run;
-        locateIn(aError, source, compiledText);
+        locateIn(aError, source, program->text);
     }
     return aError;
 }

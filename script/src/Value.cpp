@@ -2,6 +2,7 @@
 
 #include "Value.h"
 
+#include "ValuesDetail.h"
 #include "script/Values.h"
 
 namespace script::detail {
@@ -11,15 +12,19 @@ void Value::writeText() const {
     bits &= static_cast<State>(~(FromInteger | FromNumber));
 }
 
+// One pass of each parse gives both the test (the whole text consumed) and the value, which
+// isInteger and toInteger (isNumber and toNumber) would each work out again.
 void Value::classify() const {
     State state = bits & Exists;
-    if (isInteger(textValue)) {
+    const values::IntegerParse asInteger = values::parseInteger(textValue);
+    if (asInteger.length == textValue.size()) {
         state |= Integer;
-        integerValue = toInteger(textValue);
+        integerValue = asInteger.value;
     }
-    if (isNumber(textValue)) {
+    const values::NumberParse asNumber = values::parseNumber(textValue);
+    if (asNumber.length == textValue.size()) {
         state |= Number;
-        numberValue = toNumber(textValue);
+        numberValue = asNumber.value;
     }
     bits = state;
 }

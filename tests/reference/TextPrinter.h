@@ -1,7 +1,8 @@
 // GoogleTest's printer of 16-bit text, for the engine's tests: a failed EXPECT_EQ on two
 // std::u16string shows both as UTF-8 in quotes, a surrogate pair as its one character, where
 // GoogleTest's own shows each code unit as a hex escape. Include it before the tests that
-// compare texts.
+// compare texts, in every test file of a binary that does: a file without it instantiates
+// GoogleTest's printer under the same name, and the linker keeps one of the two for all.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "TextPrinter.h"
+
 #include "console/ConsoleMessages.h"
 #include "console/StreamConsole.h"
 #include "platform/Platform.h"

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TextPrinter.h"
 #include "ValuesDetail.h"
 
 namespace {

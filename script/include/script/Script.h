@@ -76,8 +76,7 @@ private:
     std::u16string source;
     std::unique_ptr<detail::Program> program;
     std::uint64_t stepLimit = 0;
-    const char16_t* compiledText = nullptr; // the caller's text, for line and column only
-    Error compileError;                     // what the last compile returned
+    Error compileError; // what the last compile returned
     mutable bool commandsListed = false;
 };
 
