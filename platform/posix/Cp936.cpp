@@ -2,10 +2,12 @@
 // files) and the character set of a terminal. Code page 936 is Windows' own: the C library's
 // CP936, with the table below for the cells where Windows gives more. ASCII is copied directly;
 // only the runs of other bytes or characters go through iconv, in one call per run. The
-// converters are opened once and kept; the program has one thread, so they are shared unguarded.
+// converters are opened once and kept. A host may convert from several threads at once, and an
+// iconv descriptor keeps state and buffers of its own, so the calls take turns on one lock.
 #include "Cp936.h"
 
 #include <cerrno>
+#include <mutex>
 
 #include "platform/Platform.h"
 
@@ -120,6 +122,18 @@ bool isLowSurrogate(char16_t c) {
 // The most bytes one 16-bit unit takes in any set a terminal speaks (GB 18030 takes four).
 constexpr std::size_t MostBytesPerUnit = 4;
 
+std::mutex converting; // held for each iconv call, whichever descriptor it uses
+
+// One iconv call that leaves the descriptor in its initial state; `error` is errno after it.
+std::size_t convert(iconv_t converter, char** in, std::size_t* inLeft, char** out,
+                    std::size_t* outLeft, int& error) {
+    const std::lock_guard<std::mutex> lock(converting);
+    const std::size_t result = iconv(converter, in, inLeft, out, outLeft);
+    error = errno;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    return result;
+}
+
 } // namespace
 
 const Charset& Charset::cp936() {
@@ -169,9 +183,7 @@ DecodeStop Charset::decodeCp936(std::string_view bytes, std::u16string& text,
                 std::size_t inLeft = static_cast<std::size_t>(runEnd - p);
                 auto* outBytes = reinterpret_cast<char*>(out);
                 std::size_t outLeft = inLeft * sizeof(char16_t);
-                result = iconv(decoder_, &in, &inLeft, &outBytes, &outLeft);
-                error = errno;
-                iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
+                result = convert(decoder_, &in, &inLeft, &outBytes, &outLeft, error);
                 p = reinterpret_cast<const unsigned char*>(in);
                 out = reinterpret_cast<char16_t*>(outBytes);
             }
@@ -205,15 +217,14 @@ DecodeStop Charset::decodeAny(std::string_view bytes, std::u16string& text,
         text.resize(written + inLeft + 2);
         auto* outBytes = reinterpret_cast<char*>(&text[written]);
         std::size_t outLeft = (text.size() - written) * sizeof(char16_t);
-        const std::size_t result = iconv(decoder_, &in, &inLeft, &outBytes, &outLeft);
-        const int error = errno;
+        int error = 0;
+        const std::size_t result = convert(decoder_, &in, &inLeft, &outBytes, &outLeft, error);
         written = text.size() - outLeft / sizeof(char16_t);
         if (result != static_cast<std::size_t>(-1)) break;
         if (error == E2BIG) continue;
         stop = error == EINVAL ? DecodeStop::Incomplete : DecodeStop::Invalid;
         break;
     }
-    iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
     text.resize(written);
     used = bytes.size() - inLeft;
     return stop;
@@ -241,9 +252,7 @@ void Charset::encodeAppend(std::u16string_view text, std::string& bytes) const {
             std::size_t result = static_cast<std::size_t>(-1);
             int error = EILSEQ;
             if (encoder_ != NotOpened) {
-                result = iconv(encoder_, &in, &inLeft, &out, &outLeft);
-                error = errno;
-                iconv(encoder_, nullptr, nullptr, nullptr, nullptr);
+                result = convert(encoder_, &in, &inLeft, &out, &outLeft, error);
             }
             p = reinterpret_cast<const char16_t*>(in);
             written = bytes.size() - outLeft;
