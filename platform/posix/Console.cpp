@@ -122,15 +122,16 @@ struct Input {
 Input input;
 
 // Decodes `bytes` into the input characters: U+FFFD for each byte that is not valid, and a
-// character cut off at the end waits in `carry` for the next read.
-void decodeInput(std::string_view bytes) {
+// character cut off at the end waits in `carry` for the next read. Once the input has ended,
+// the bytes of a character cut off are not valid either.
+void decodeInput(std::string_view bytes, bool ended) {
     static const detail::Charset& charset = charsetOf(STDIN_FILENO);
     for (;;) {
         std::size_t used = 0;
         const detail::DecodeStop stop = charset.decodeSome(bytes, input.chars, used);
         bytes.remove_prefix(used);
         if (stop == detail::DecodeStop::End) return;
-        if (stop == detail::DecodeStop::Incomplete) {
+        if (stop == detail::DecodeStop::Incomplete && !ended) {
             input.carry.assign(bytes);
             return;
         }
@@ -155,13 +156,9 @@ void fillInput() {
         do {
             count = read(STDIN_FILENO, &bytes[kept], InputChunk);
         } while (count < 0 && errno == EINTR);
-        if (count <= 0) {
-            input.ended = true;
-            if (kept > 0) input.chars += Replacement; // a lead byte with nothing after it
-            return;
-        }
-        bytes.resize(kept + static_cast<std::size_t>(count));
-        decodeInput(bytes);
+        input.ended = count <= 0;
+        bytes.resize(kept + static_cast<std::size_t>(input.ended ? 0 : count));
+        decodeInput(bytes, input.ended);
     }
 }
 

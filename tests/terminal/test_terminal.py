@@ -132,6 +132,20 @@ class Utf8Terminal(TerminalTest):
         t.read_until("[a\ufffdb\ufffd\ufffdz]".encode())
         self.assertEqual(t.press_final_key(), 0)
 
+    def test_character_cut_off_by_the_end_of_input(self):
+        # Each of its bytes is invalid, as when a byte that cannot follow comes next; a byte
+        # that begins nothing new is decoded on its own.
+        for lang, codec, typed, word in [("C.UTF-8", "utf-8", b"a\xe4\xb8", "a\ufffd\ufffd"),
+                                         ("zh_CN.GB18030", "gb18030", b"\x81\x30\x81",
+                                          "\ufffd0\ufffd")]:
+            with self.subTest(lang=lang):
+                t = self.start(cp936(ECHO_SCRIPT), environment(LANG=lang))
+                t.read_until(encoded("输入>", codec))
+                t.type(typed + b"\x04")  # the line without its end, then the end of input
+                t.type(b"\x04")
+                t.read_until(encoded(f"[{word}]", codec))
+                self.assertEqual(t.press_final_key(), 0)
+
     def test_ctrl_d_at_a_prompt_ends_the_input(self):
         t = self.start(cp936(ECHO_SCRIPT + 'read b\nwriteln "<" b ">"\n'),
                        environment(LANG="C.UTF-8"))
