@@ -6,6 +6,7 @@
 // iconv descriptor keeps state and buffers of its own, so the calls take turns on one lock.
 #include "Cp936.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -122,15 +123,27 @@ bool isLowSurrogate(char16_t c) {
 // The most bytes one 16-bit unit takes in any set a terminal speaks (GB 18030 takes four).
 constexpr std::size_t MostBytesPerUnit = 4;
 
+// The room an encoder may take besides its characters, once at the start of a run and once at
+// its end: the shift into a set and back to ASCII (ISO-2022-JP: three bytes each), or at the
+// end a character it held back to see whether a combining mark follows (BIG5-HKSCS holds ê
+// that way and writes it as two bytes).
+constexpr std::size_t ShiftRoom = 8;
+
 std::mutex converting; // held for each iconv call, whichever descriptor it uses
 
 // One iconv call that leaves the descriptor in its initial state; `error` is errno after it.
+// An encoder writes what going back takes, in room kept for it from `outLeft`.
 std::size_t convert(iconv_t converter, char** in, std::size_t* inLeft, char** out,
-                    std::size_t* outLeft, int& error) {
+                    std::size_t* outLeft, int& error, bool encoding) {
     const std::lock_guard<std::mutex> lock(converting);
-    const std::size_t result = iconv(converter, in, inLeft, out, outLeft);
+    const std::size_t kept = encoding ? std::min(*outLeft, ShiftRoom) : 0;
+    std::size_t left = *outLeft - kept;
+    const std::size_t result = iconv(converter, in, inLeft, out, &left);
     error = errno;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    *outLeft = left + kept;
+    if (!encoding ||
+        iconv(converter, nullptr, nullptr, out, outLeft) == static_cast<std::size_t>(-1))
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
     return result;
 }
 
@@ -183,7 +196,7 @@ DecodeStop Charset::decodeCp936(std::string_view bytes, std::u16string& text,
                 std::size_t inLeft = static_cast<std::size_t>(runEnd - p);
                 auto* outBytes = reinterpret_cast<char*>(out);
                 std::size_t outLeft = inLeft * sizeof(char16_t);
-                result = convert(decoder_, &in, &inLeft, &outBytes, &outLeft, error);
+                result = convert(decoder_, &in, &inLeft, &outBytes, &outLeft, error, false);
                 p = reinterpret_cast<const unsigned char*>(in);
                 out = reinterpret_cast<char16_t*>(outBytes);
             }
@@ -218,7 +231,8 @@ DecodeStop Charset::decodeAny(std::string_view bytes, std::u16string& text,
         auto* outBytes = reinterpret_cast<char*>(&text[written]);
         std::size_t outLeft = (text.size() - written) * sizeof(char16_t);
         int error = 0;
-        const std::size_t result = convert(decoder_, &in, &inLeft, &outBytes, &outLeft, error);
+        const std::size_t result =
+            convert(decoder_, &in, &inLeft, &outBytes, &outLeft, error, false);
         written = text.size() - outLeft / sizeof(char16_t);
         if (result != static_cast<std::size_t>(-1)) break;
         if (error == E2BIG) continue;
@@ -237,7 +251,7 @@ void Charset::encodeAppend(std::u16string_view text, std::string& bytes) const {
     const std::size_t bytesPerUnit = isCp936_ ? 2 : MostBytesPerUnit;
 
     while (p < end) {
-        bytes.resize(written + static_cast<std::size_t>(end - p) * bytesPerUnit);
+        bytes.resize(written + static_cast<std::size_t>(end - p) * bytesPerUnit + 2 * ShiftRoom);
         while (p < end && *p < 0x80)
             bytes[written++] = static_cast<char>(*p++);
         const char16_t* runEnd = p;
@@ -252,7 +266,7 @@ void Charset::encodeAppend(std::u16string_view text, std::string& bytes) const {
             std::size_t result = static_cast<std::size_t>(-1);
             int error = EILSEQ;
             if (encoder_ != NotOpened) {
-                result = convert(encoder_, &in, &inLeft, &out, &outLeft, error);
+                result = convert(encoder_, &in, &inLeft, &out, &outLeft, error, true);
             }
             p = reinterpret_cast<const char16_t*>(in);
             written = bytes.size() - outLeft;
@@ -261,8 +275,9 @@ void Charset::encodeAppend(std::u16string_view text, std::string& bytes) const {
                 bytes.resize(bytes.size() + static_cast<std::size_t>(runEnd - p) * bytesPerUnit);
                 continue;
             }
-            // The character at p cannot be encoded (or is a lone surrogate). The room left
-            // is at least bytesPerUnit for each unit from p on.
+            // The character at p cannot be encoded (or is a lone surrogate): one '?', or the
+            // two bytes Windows gives it.
+            if (bytes.size() - written < 2) bytes.resize(written + 2);
             const bool pair = isHighSurrogate(p[0]) && p + 1 < runEnd && isLowSurrogate(p[1]);
             const std::size_t count =
                 pair || !isCp936_ ? 0 : encodePrivateUse(p[0], &bytes[written]);

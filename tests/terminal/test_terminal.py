@@ -217,6 +217,17 @@ class Locales(TerminalTest):
                 t.read_until(encoded(f"[{typed}]", codec))
                 self.assertEqual(t.press_final_key(), 0)
 
+    def test_what_the_encoder_holds_back_is_written(self):
+        # BIG5-HKSCS holds ê back to see whether a combining mark follows; ISO-2022-JP shifts
+        # back to ASCII after 中. Each before the ASCII after it, and at the end of the output.
+        for lang, codec, text in [("zh_HK.BIG5-HKSCS", "big5hkscs", "ê"),
+                                  ("ja_JP.ISO-2022-JP", "iso2022_jp", "中")]:
+            with self.subTest(lang=lang):
+                t = self.start(cp936(f'writeln "<{text}>"\nwrite "{text}"\n'),
+                               environment(LANG=lang))
+                t.read_until(encoded(f"<{text}>\r\n{text}", codec))
+                self.assertEqual(t.press_final_key(), 0)
+
 
 class BackgroundJob(TerminalTest):
     def test_background_job_finishes_without_being_stopped(self):
