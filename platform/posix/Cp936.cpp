@@ -147,6 +147,36 @@ std::size_t convert(iconv_t converter, char** in, std::size_t* inLeft, char** ou
     return result;
 }
 
+// True when the set writes and reads ASCII as ASCII, which the copying of ASCII around the
+// converter relies on (UTF-16, UTF-7 and the EBCDIC sets do not). The probe leaves out the
+// few characters that national variants of ASCII replace.
+bool keepsAscii(iconv_t decoder, iconv_t encoder) {
+    constexpr std::string_view Probe = "\t\n\r !\"%&'()*+,-./0123456789:;<=>?"
+                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+    std::u16string units(Probe.begin(), Probe.end());
+    std::string bytes(Probe.size() * MostBytesPerUnit + 2 * ShiftRoom, '\0');
+    auto* in = reinterpret_cast<char*>(units.data());
+    std::size_t inLeft = units.size() * sizeof(char16_t);
+    char* out = bytes.data();
+    std::size_t outLeft = bytes.size();
+    int error = 0;
+    if (convert(encoder, &in, &inLeft, &out, &outLeft, error, true) ==
+            static_cast<std::size_t>(-1) ||
+        std::string_view(bytes.data(), bytes.size() - outLeft) != Probe)
+        return false;
+
+    std::u16string back(units.size() + 1, u'\0');
+    in = const_cast<char*>(Probe.data());
+    inLeft = Probe.size();
+    out = reinterpret_cast<char*>(back.data());
+    outLeft = back.size() * sizeof(char16_t);
+    if (convert(decoder, &in, &inLeft, &out, &outLeft, error, false) ==
+        static_cast<std::size_t>(-1))
+        return false;
+    back.resize(back.size() - outLeft / sizeof(char16_t));
+    return back == units;
+}
+
 } // namespace
 
 const Charset& Charset::cp936() {
@@ -159,11 +189,11 @@ std::optional<Charset> Charset::named(const char* name) {
     const iconv_t decoder = iconv_open(NativeUtf16, name);
     if (decoder == NotOpened) return std::nullopt;
     const iconv_t encoder = iconv_open(name, NativeUtf16);
-    if (encoder == NotOpened) {
-        iconv_close(decoder);
-        return std::nullopt;
-    }
-    return Charset(decoder, encoder, false);
+    if (encoder != NotOpened && keepsAscii(decoder, encoder))
+        return Charset(decoder, encoder, false);
+    if (encoder != NotOpened) iconv_close(encoder);
+    iconv_close(decoder);
+    return std::nullopt;
 }
 
 DecodeStop Charset::decodeSome(std::string_view bytes, std::u16string& text,

@@ -22,7 +22,8 @@ class Charset {
 public:
     // Code page 936, the set of script files, pipes and files.
     static const Charset& cp936();
-    // The set iconv knows as `name`, opened for good; nothing when iconv does not know it.
+    // The set iconv knows as `name`, opened for good; nothing when iconv does not know it or
+    // it does not write and read ASCII as ASCII.
     static std::optional<Charset> named(const char* name);
 
     // Appends the characters of `bytes` to `text` up to the end or the first sequence it

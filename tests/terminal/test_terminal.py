@@ -197,6 +197,8 @@ LOCALES = [
     ({"LANG": "zh_CN.CP936"}, "cp936"),
     ({"LANG": "fr_FR.ISO-8859-1"}, "latin-1"),
     ({"LANG": "de_DE.NO-SUCH-SET"}, "cp936"),
+    ({"LANG": "xx_YY.UTF-16"}, "cp936"),  # known, but no terminal speaks it: not ASCII
+    ({"LANG": "xx_YY.UTF-7"}, "cp936"),
     ({"LANG": "C"}, "cp936"),
     ({"LANG": "POSIX"}, "cp936"),
     ({"LANG": "zh_CN"}, "cp936"),
