@@ -76,9 +76,11 @@ std::optional<detail::Charset> openTerminalCharset() {
 }
 
 // The set a standard stream speaks: the terminal's when it is a terminal, else code page 936.
+// The terminal's is looked for only when a stream is one.
 const detail::Charset& charsetOf(int fd) {
+    if (!isatty(fd)) return detail::Charset::cp936();
     static const std::optional<detail::Charset> terminal = openTerminalCharset();
-    return isatty(fd) && terminal ? *terminal : detail::Charset::cp936();
+    return terminal ? *terminal : detail::Charset::cp936();
 }
 
 const detail::Charset& outCharset() {
