@@ -178,7 +178,8 @@ void restoreTerminalAndRaise(int number) {
 
 // The job-control signals that would stop a process touching its terminal from the background.
 // Ignored during the wait, so that a program the shell moves to the background meanwhile is not
-// stopped: its terminal calls fail instead (EIO) and the wait ends.
+// stopped: its read of the terminal fails instead (EIO), the wait ends and the settings are put
+// back (with SIGTTOU ignored, that is allowed from the background).
 constexpr int JobControlSignals[] = {SIGTTIN, SIGTTOU};
 
 struct SignalGuard {
