@@ -123,26 +123,26 @@ bool isLowSurrogate(char16_t c) {
 // The most bytes one 16-bit unit takes in any set a terminal speaks (GB 18030 takes four).
 constexpr std::size_t MostBytesPerUnit = 4;
 
-// The room an encoder may take besides its characters, once at the start of a run and once at
+// The room a converter may take besides its characters, once at the start of a run and once at
 // its end: the shift into a set and back to ASCII (ISO-2022-JP: three bytes each), or at the
-// end a character it held back to see whether a combining mark follows (BIG5-HKSCS holds ê
-// that way and writes it as two bytes).
+// end what it held back: a character to see whether a combining mark follows (BIG5-HKSCS holds
+// ê that way and writes it as two bytes), or the last characters of what one byte decodes to
+// when they did not fit (TSCII decodes one byte to as many as four).
 constexpr std::size_t ShiftRoom = 8;
 
 std::mutex converting; // held for each iconv call, whichever descriptor it uses
 
-// One iconv call that leaves the descriptor in its initial state; `error` is errno after it.
-// An encoder writes what going back takes, in room kept for it from `outLeft`.
+// One iconv call that leaves the descriptor in its initial state, writing what going back
+// takes; `error` is errno after it. With `keepRoom`, ShiftRoom of `outLeft` is kept for that.
 std::size_t convert(iconv_t converter, char** in, std::size_t* inLeft, char** out,
-                    std::size_t* outLeft, int& error, bool encoding) {
+                    std::size_t* outLeft, int& error, bool keepRoom) {
     const std::lock_guard<std::mutex> lock(converting);
-    const std::size_t kept = encoding ? std::min(*outLeft, ShiftRoom) : 0;
+    const std::size_t kept = keepRoom ? std::min(*outLeft, ShiftRoom) : 0;
     std::size_t left = *outLeft - kept;
     const std::size_t result = iconv(converter, in, inLeft, out, &left);
     error = errno;
     *outLeft = left + kept;
-    if (!encoding ||
-        iconv(converter, nullptr, nullptr, out, outLeft) == static_cast<std::size_t>(-1))
+    if (iconv(converter, nullptr, nullptr, out, outLeft) == static_cast<std::size_t>(-1))
         iconv(converter, nullptr, nullptr, nullptr, nullptr);
     return result;
 }
@@ -165,13 +165,12 @@ bool keepsAscii(iconv_t decoder, iconv_t encoder) {
         std::string_view(bytes.data(), bytes.size() - outLeft) != Probe)
         return false;
 
-    std::u16string back(units.size() + 1, u'\0');
+    std::u16string back(units.size() + ShiftRoom, u'\0');
     in = const_cast<char*>(Probe.data());
     inLeft = Probe.size();
     out = reinterpret_cast<char*>(back.data());
     outLeft = back.size() * sizeof(char16_t);
-    if (convert(decoder, &in, &inLeft, &out, &outLeft, error, false) ==
-        static_cast<std::size_t>(-1))
+    if (convert(decoder, &in, &inLeft, &out, &outLeft, error, true) == static_cast<std::size_t>(-1))
         return false;
     back.resize(back.size() - outLeft / sizeof(char16_t));
     return back == units;
@@ -255,17 +254,21 @@ DecodeStop Charset::decodeAny(std::string_view bytes, std::u16string& text,
     auto* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
     std::size_t written = text.size();
+    std::size_t room = inLeft + ShiftRoom; // in units; doubled whenever it is not enough
     DecodeStop stop = DecodeStop::End;
     while (inLeft > 0) {
-        text.resize(written + inLeft + 2);
+        text.resize(written + room);
         auto* outBytes = reinterpret_cast<char*>(&text[written]);
-        std::size_t outLeft = (text.size() - written) * sizeof(char16_t);
+        std::size_t outLeft = room * sizeof(char16_t);
         int error = 0;
         const std::size_t result =
-            convert(decoder_, &in, &inLeft, &outBytes, &outLeft, error, false);
+            convert(decoder_, &in, &inLeft, &outBytes, &outLeft, error, true);
         written = text.size() - outLeft / sizeof(char16_t);
         if (result != static_cast<std::size_t>(-1)) break;
-        if (error == E2BIG) continue;
+        if (error == E2BIG) {
+            room *= 2;
+            continue;
+        }
         stop = error == EINVAL ? DecodeStop::Incomplete : DecodeStop::Invalid;
         break;
     }

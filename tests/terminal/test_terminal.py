@@ -230,6 +230,15 @@ class Locales(TerminalTest):
                 t.read_until(encoded(f"<{text}>\r\n{text}", codec))
                 self.assertEqual(t.press_final_key(), 0)
 
+    def test_what_the_decoder_holds_back_is_read(self):
+        # TSCII decodes 82 to four characters (ஸ்ரீ); what did not fit comes after. No codec of
+        # Python's speaks TSCII, so the bytes are written out: the prompt shows as "??>".
+        t = self.start(cp936(ECHO_SCRIPT), environment(LANG="ta_IN.TSCII"))
+        t.read_until(b"??>")
+        t.type(b"\x82" * 3 + b"\n")
+        t.read_until(b"[" + b"\x82" * 3 + b"]")
+        self.assertEqual(t.press_final_key(), 0)
+
 
 class BackgroundJob(TerminalTest):
     def test_background_job_finishes_without_being_stopped(self):
