@@ -2,8 +2,9 @@
 // files) and the character set of a terminal. Code page 936 is Windows' own: the C library's
 // CP936, with the table below for the cells where Windows gives more. ASCII is copied directly;
 // only the runs of other bytes or characters go through iconv, in one call per run. The
-// converters are opened once and kept. A host may convert from several threads at once, and an
-// iconv descriptor keeps state and buffers of its own, so the calls take turns on one lock.
+// converters are opened once and kept. The console has its own, used unguarded (one thread at a
+// time); decodeCp936 and encodeCp936, which hosts may call from several threads at once, share
+// another pair and take turns on a lock.
 #include "Cp936.h"
 
 #include <algorithm>
@@ -130,13 +131,10 @@ constexpr std::size_t MostBytesPerUnit = 4;
 // when they did not fit (TSCII decodes one byte to as many as four).
 constexpr std::size_t ShiftRoom = 8;
 
-std::mutex converting; // held for each iconv call, whichever descriptor it uses
-
 // One iconv call that leaves the descriptor in its initial state, writing what going back
 // takes; `error` is errno after it. With `keepRoom`, ShiftRoom of `outLeft` is kept for that.
 std::size_t convert(iconv_t converter, char** in, std::size_t* inLeft, char** out,
                     std::size_t* outLeft, int& error, bool keepRoom) {
-    const std::lock_guard<std::mutex> lock(converting);
     const std::size_t kept = keepRoom ? std::min(*outLeft, ShiftRoom) : 0;
     std::size_t left = *outLeft - kept;
     const std::size_t result = iconv(converter, in, inLeft, out, &left);
@@ -179,9 +177,12 @@ bool keepsAscii(iconv_t decoder, iconv_t encoder) {
 } // namespace
 
 const Charset& Charset::cp936() {
-    static const Charset charset(iconv_open(NativeUtf16, CodePage),
-                                 iconv_open(CodePage, NativeUtf16), true);
+    static const Charset charset = openCp936();
     return charset;
+}
+
+Charset Charset::openCp936() {
+    return Charset(iconv_open(NativeUtf16, CodePage), iconv_open(CodePage, NativeUtf16), true);
 }
 
 std::optional<Charset> Charset::named(const char* name) {
@@ -324,20 +325,32 @@ void Charset::encodeAppend(std::u16string_view text, std::string& bytes) const {
 
 } // namespace detail
 
+namespace {
+
+std::mutex hostConverting; // held while hostCp936 converts
+
+const detail::Charset& hostCp936() {
+    static const detail::Charset charset = detail::Charset::openCp936();
+    return charset;
+}
+
+} // namespace
+
 bool decodeCp936(std::string_view bytes, std::u16string& text, std::size_t& badOffset) {
     const std::size_t zero = bytes.find('\0');
     if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
     text.clear();
     std::size_t used = 0;
-    if (detail::Charset::cp936().decodeSome(bytes, text, used) == detail::DecodeStop::End)
-        return true;
+    const std::lock_guard<std::mutex> lock(hostConverting);
+    if (hostCp936().decodeSome(bytes, text, used) == detail::DecodeStop::End) return true;
     badOffset = used;
     return false;
 }
 
 std::string encodeCp936(std::u16string_view text) {
     std::string bytes;
-    detail::Charset::cp936().encodeAppend(text, bytes);
+    const std::lock_guard<std::mutex> lock(hostConverting);
+    hostCp936().encodeAppend(text, bytes);
     return bytes;
 }
 
