@@ -121,7 +121,8 @@ bool isLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// The most bytes one 16-bit unit takes in any set a terminal speaks (GB 18030 takes four).
+// The room an encoder gets at first for each 16-bit unit: the most that the sets terminals speak
+// take (GB 18030 takes four). A set that takes more gets more room as it needs it.
 constexpr std::size_t MostBytesPerUnit = 4;
 
 // The room a converter may take besides its characters, once at the start of a run and once at
