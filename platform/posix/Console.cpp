@@ -76,9 +76,11 @@ std::optional<detail::Charset> openTerminalCharset() {
 }
 
 // The set a standard stream speaks: the terminal's when it is a terminal, else code page 936.
+// The terminal's is looked for only when a stream is one.
 const detail::Charset& charsetOf(int fd) {
+    if (!isatty(fd)) return detail::Charset::cp936();
     static const std::optional<detail::Charset> terminal = openTerminalCharset();
-    return isatty(fd) && terminal ? *terminal : detail::Charset::cp936();
+    return terminal ? *terminal : detail::Charset::cp936();
 }
 
 const detail::Charset& outCharset() {
@@ -122,15 +124,16 @@ struct Input {
 Input input;
 
 // Decodes `bytes` into the input characters: U+FFFD for each byte that is not valid, and a
-// character cut off at the end waits in `carry` for the next read.
-void decodeInput(std::string_view bytes) {
+// character cut off at the end waits in `carry` for the next read. Once the input has ended,
+// the bytes of a character cut off are not valid either.
+void decodeInput(std::string_view bytes, bool ended) {
     static const detail::Charset& charset = charsetOf(STDIN_FILENO);
     for (;;) {
         std::size_t used = 0;
         const detail::DecodeStop stop = charset.decodeSome(bytes, input.chars, used);
         bytes.remove_prefix(used);
         if (stop == detail::DecodeStop::End) return;
-        if (stop == detail::DecodeStop::Incomplete) {
+        if (stop == detail::DecodeStop::Incomplete && !ended) {
             input.carry.assign(bytes);
             return;
         }
@@ -155,13 +158,9 @@ void fillInput() {
         do {
             count = read(STDIN_FILENO, &bytes[kept], InputChunk);
         } while (count < 0 && errno == EINTR);
-        if (count <= 0) {
-            input.ended = true;
-            if (kept > 0) input.chars += Replacement; // a lead byte with nothing after it
-            return;
-        }
-        bytes.resize(kept + static_cast<std::size_t>(count));
-        decodeInput(bytes);
+        input.ended = count <= 0;
+        bytes.resize(kept + static_cast<std::size_t>(input.ended ? 0 : count));
+        decodeInput(bytes, input.ended);
     }
 }
 
@@ -179,7 +178,8 @@ void restoreTerminalAndRaise(int number) {
 
 // The job-control signals that would stop a process touching its terminal from the background.
 // Ignored during the wait, so that a program the shell moves to the background meanwhile is not
-// stopped: its terminal calls fail instead (EIO) and the wait ends.
+// stopped: its read of the terminal fails instead (EIO), the wait ends and the settings are put
+// back (with SIGTTOU ignored, that is allowed from the background).
 constexpr int JobControlSignals[] = {SIGTTIN, SIGTTOU};
 
 struct SignalGuard {

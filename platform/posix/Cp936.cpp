@@ -2,10 +2,14 @@
 // files) and the character set of a terminal. Code page 936 is Windows' own: the C library's
 // CP936, with the table below for the cells where Windows gives more. ASCII is copied directly;
 // only the runs of other bytes or characters go through iconv, in one call per run. The
-// converters are opened once and kept; the program has one thread, so they are shared unguarded.
+// converters are opened once and kept. The console has its own, used unguarded (one thread at a
+// time); decodeCp936 and encodeCp936, which hosts may call from several threads at once, share
+// another pair and take turns on a lock.
 #include "Cp936.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 #include "platform/Platform.h"
 
@@ -117,26 +121,80 @@ bool isLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// The most bytes one 16-bit unit takes in any set a terminal speaks (GB 18030 takes four).
+// The room an encoder gets at first for each 16-bit unit: the most that the sets terminals speak
+// take (GB 18030 takes four). A set that takes more gets more room as it needs it.
 constexpr std::size_t MostBytesPerUnit = 4;
+
+// The room a converter may take besides its characters, once at the start of a run and once at
+// its end: the shift into a set and back to ASCII (ISO-2022-JP: three bytes each), or at the
+// end what it held back: a character to see whether a combining mark follows (BIG5-HKSCS holds
+// ê that way and writes it as two bytes), or the last characters of what one byte decodes to
+// when they did not fit (TSCII decodes one byte to as many as four).
+constexpr std::size_t ShiftRoom = 8;
+
+// One iconv call that leaves the descriptor in its initial state, writing what going back
+// takes; `error` is errno after it. With `keepRoom`, ShiftRoom of `outLeft` is kept for that.
+std::size_t convert(iconv_t converter, char** in, std::size_t* inLeft, char** out,
+                    std::size_t* outLeft, int& error, bool keepRoom) {
+    const std::size_t kept = keepRoom ? std::min(*outLeft, ShiftRoom) : 0;
+    std::size_t left = *outLeft - kept;
+    const std::size_t result = iconv(converter, in, inLeft, out, &left);
+    error = errno;
+    *outLeft = left + kept;
+    if (iconv(converter, nullptr, nullptr, out, outLeft) == static_cast<std::size_t>(-1))
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    return result;
+}
+
+// True when the set writes and reads ASCII as ASCII, which the copying of ASCII around the
+// converter relies on (UTF-16, UTF-7 and the EBCDIC sets do not). The probe leaves out the
+// few characters that national variants of ASCII replace.
+bool keepsAscii(iconv_t decoder, iconv_t encoder) {
+    constexpr std::string_view Probe = "\t\n\r !\"%&'()*+,-./0123456789:;<=>?"
+                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+    std::u16string units(Probe.begin(), Probe.end());
+    std::string bytes(Probe.size() * MostBytesPerUnit + 2 * ShiftRoom, '\0');
+    auto* in = reinterpret_cast<char*>(units.data());
+    std::size_t inLeft = units.size() * sizeof(char16_t);
+    char* out = bytes.data();
+    std::size_t outLeft = bytes.size();
+    int error = 0;
+    if (convert(encoder, &in, &inLeft, &out, &outLeft, error, true) ==
+            static_cast<std::size_t>(-1) ||
+        std::string_view(bytes.data(), bytes.size() - outLeft) != Probe)
+        return false;
+
+    std::u16string back(units.size() + ShiftRoom, u'\0');
+    in = const_cast<char*>(Probe.data());
+    inLeft = Probe.size();
+    out = reinterpret_cast<char*>(back.data());
+    outLeft = back.size() * sizeof(char16_t);
+    if (convert(decoder, &in, &inLeft, &out, &outLeft, error, true) == static_cast<std::size_t>(-1))
+        return false;
+    back.resize(back.size() - outLeft / sizeof(char16_t));
+    return back == units;
+}
 
 } // namespace
 
 const Charset& Charset::cp936() {
-    static const Charset charset(iconv_open(NativeUtf16, CodePage),
-                                 iconv_open(CodePage, NativeUtf16), true);
+    static const Charset charset = openCp936();
     return charset;
+}
+
+Charset Charset::openCp936() {
+    return Charset(iconv_open(NativeUtf16, CodePage), iconv_open(CodePage, NativeUtf16), true);
 }
 
 std::optional<Charset> Charset::named(const char* name) {
     const iconv_t decoder = iconv_open(NativeUtf16, name);
     if (decoder == NotOpened) return std::nullopt;
     const iconv_t encoder = iconv_open(name, NativeUtf16);
-    if (encoder == NotOpened) {
-        iconv_close(decoder);
-        return std::nullopt;
-    }
-    return Charset(decoder, encoder, false);
+    if (encoder != NotOpened && keepsAscii(decoder, encoder))
+        return Charset(decoder, encoder, false);
+    if (encoder != NotOpened) iconv_close(encoder);
+    iconv_close(decoder);
+    return std::nullopt;
 }
 
 DecodeStop Charset::decodeSome(std::string_view bytes, std::u16string& text,
@@ -169,9 +227,7 @@ DecodeStop Charset::decodeCp936(std::string_view bytes, std::u16string& text,
                 std::size_t inLeft = static_cast<std::size_t>(runEnd - p);
                 auto* outBytes = reinterpret_cast<char*>(out);
                 std::size_t outLeft = inLeft * sizeof(char16_t);
-                result = iconv(decoder_, &in, &inLeft, &outBytes, &outLeft);
-                error = errno;
-                iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
+                result = convert(decoder_, &in, &inLeft, &outBytes, &outLeft, error, false);
                 p = reinterpret_cast<const unsigned char*>(in);
                 out = reinterpret_cast<char16_t*>(outBytes);
             }
@@ -200,20 +256,24 @@ DecodeStop Charset::decodeAny(std::string_view bytes, std::u16string& text,
     auto* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
     std::size_t written = text.size();
+    std::size_t room = inLeft + ShiftRoom; // in units; doubled whenever it is not enough
     DecodeStop stop = DecodeStop::End;
     while (inLeft > 0) {
-        text.resize(written + inLeft + 2);
+        text.resize(written + room);
         auto* outBytes = reinterpret_cast<char*>(&text[written]);
-        std::size_t outLeft = (text.size() - written) * sizeof(char16_t);
-        const std::size_t result = iconv(decoder_, &in, &inLeft, &outBytes, &outLeft);
-        const int error = errno;
+        std::size_t outLeft = room * sizeof(char16_t);
+        int error = 0;
+        const std::size_t result =
+            convert(decoder_, &in, &inLeft, &outBytes, &outLeft, error, true);
         written = text.size() - outLeft / sizeof(char16_t);
         if (result != static_cast<std::size_t>(-1)) break;
-        if (error == E2BIG) continue;
+        if (error == E2BIG) {
+            room *= 2;
+            continue;
+        }
         stop = error == EINVAL ? DecodeStop::Incomplete : DecodeStop::Invalid;
         break;
     }
-    iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
     text.resize(written);
     used = bytes.size() - inLeft;
     return stop;
@@ -226,7 +286,7 @@ void Charset::encodeAppend(std::u16string_view text, std::string& bytes) const {
     const std::size_t bytesPerUnit = isCp936_ ? 2 : MostBytesPerUnit;
 
     while (p < end) {
-        bytes.resize(written + static_cast<std::size_t>(end - p) * bytesPerUnit);
+        bytes.resize(written + static_cast<std::size_t>(end - p) * bytesPerUnit + 2 * ShiftRoom);
         while (p < end && *p < 0x80)
             bytes[written++] = static_cast<char>(*p++);
         const char16_t* runEnd = p;
@@ -241,9 +301,7 @@ void Charset::encodeAppend(std::u16string_view text, std::string& bytes) const {
             std::size_t result = static_cast<std::size_t>(-1);
             int error = EILSEQ;
             if (encoder_ != NotOpened) {
-                result = iconv(encoder_, &in, &inLeft, &out, &outLeft);
-                error = errno;
-                iconv(encoder_, nullptr, nullptr, nullptr, nullptr);
+                result = convert(encoder_, &in, &inLeft, &out, &outLeft, error, true);
             }
             p = reinterpret_cast<const char16_t*>(in);
             written = bytes.size() - outLeft;
@@ -252,8 +310,9 @@ void Charset::encodeAppend(std::u16string_view text, std::string& bytes) const {
                 bytes.resize(bytes.size() + static_cast<std::size_t>(runEnd - p) * bytesPerUnit);
                 continue;
             }
-            // The character at p cannot be encoded (or is a lone surrogate). The room left
-            // is at least bytesPerUnit for each unit from p on.
+            // The character at p cannot be encoded (or is a lone surrogate): one '?', or the
+            // two bytes Windows gives it.
+            if (bytes.size() - written < 2) bytes.resize(written + 2);
             const bool pair = isHighSurrogate(p[0]) && p + 1 < runEnd && isLowSurrogate(p[1]);
             const std::size_t count =
                 pair || !isCp936_ ? 0 : encodePrivateUse(p[0], &bytes[written]);
@@ -267,20 +326,32 @@ void Charset::encodeAppend(std::u16string_view text, std::string& bytes) const {
 
 } // namespace detail
 
+namespace {
+
+std::mutex hostConverting; // held while hostCp936 converts
+
+const detail::Charset& hostCp936() {
+    static const detail::Charset charset = detail::Charset::openCp936();
+    return charset;
+}
+
+} // namespace
+
 bool decodeCp936(std::string_view bytes, std::u16string& text, std::size_t& badOffset) {
     const std::size_t zero = bytes.find('\0');
     if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
     text.clear();
     std::size_t used = 0;
-    if (detail::Charset::cp936().decodeSome(bytes, text, used) == detail::DecodeStop::End)
-        return true;
+    const std::lock_guard<std::mutex> lock(hostConverting);
+    if (hostCp936().decodeSome(bytes, text, used) == detail::DecodeStop::End) return true;
     badOffset = used;
     return false;
 }
 
 std::string encodeCp936(std::u16string_view text) {
     std::string bytes;
-    detail::Charset::cp936().encodeAppend(text, bytes);
+    const std::lock_guard<std::mutex> lock(hostConverting);
+    hostCp936().encodeAppend(text, bytes);
     return bytes;
 }
 

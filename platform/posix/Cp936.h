@@ -20,9 +20,13 @@ enum class DecodeStop {
 // A character set to convert with: code page 936, or one that iconv knows by a name.
 class Charset {
 public:
-    // Code page 936, the set of script files, pipes and files.
+    // Code page 936, the set of script files, pipes and files: the console's, for one thread
+    // at a time (an iconv descriptor keeps state and buffers of its own).
     static const Charset& cp936();
-    // The set iconv knows as `name`, opened for good; nothing when iconv does not know it.
+    // Code page 936 on descriptors of its own.
+    static Charset openCp936();
+    // The set iconv knows as `name`, opened for good; nothing when iconv does not know it or
+    // it does not write and read ASCII as ASCII.
     static std::optional<Charset> named(const char* name);
 
     // Appends the characters of `bytes` to `text` up to the end or the first sequence it

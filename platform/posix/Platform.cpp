@@ -1,6 +1,7 @@
 // The POSIX process setup, the script path derived from argument 0 and the reading of the
 // script file.
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,55 +18,20 @@ constexpr char16_t Replacement = 0xFFFD;
 constexpr std::uint64_t SizeLimit = std::uint64_t{1} << 32; // the script size is 32-bit
 constexpr std::size_t ReadChunk = 64 * 1024;
 
-// Minimum code point per UTF-8 sequence length, to refuse overlong forms.
-constexpr char32_t Utf8Minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-
-std::size_t utf8SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-// The length of the valid UTF-8 sequence at `p` with its code point, or 0 if it is not valid.
-std::size_t decodeUtf8At(const unsigned char* p, const unsigned char* end, char32_t& codePoint) {
-    const std::size_t length = utf8SequenceLength(*p);
-    if (length == 0 || static_cast<std::size_t>(end - p) < length) return 0;
-    codePoint = length == 1 ? *p : *p & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        codePoint = codePoint << 6 | (p[i] & 0x3F);
-    }
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (codePoint < Utf8Minimum[length] || surrogate || codePoint > 0x10FFFF) return 0;
-    return length;
-}
-
 // UTF-8 to UTF-16; each byte that is not part of a valid sequence becomes U+FFFD.
 std::u16string decodeUtf8Lenient(std::string_view bytes, bool& valid) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
     std::u16string text;
     valid = true;
-    while (p < end) {
-        char32_t c = 0;
-        const std::size_t length = decodeUtf8At(p, end, c);
-        if (length == 0) {
-            valid = false;
-            text += Replacement;
-            ++p;
-            continue;
-        }
-        p += length;
-        if (c < 0x10000) {
-            text += static_cast<char16_t>(c);
-        } else {
-            text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        }
+    for (;;) {
+        std::u16string piece;
+        std::size_t bad = 0;
+        if (decodeUtf8(bytes, piece, bad)) return text + piece;
+        std::size_t unused = 0;
+        decodeUtf8(bytes.substr(0, bad), piece, unused); // the valid text before it
+        text.append(piece) += Replacement;
+        valid = false;
+        bytes.remove_prefix(bad + 1);
     }
-    return text;
 }
 
 // Where the last `count` characters of `name` begin: code points when it is valid UTF-8,

@@ -132,6 +132,20 @@ class Utf8Terminal(TerminalTest):
         t.read_until("[a\ufffdb\ufffd\ufffdz]".encode())
         self.assertEqual(t.press_final_key(), 0)
 
+    def test_character_cut_off_by_the_end_of_input(self):
+        # Each of its bytes is invalid, as when a byte that cannot follow comes next; a byte
+        # that begins nothing new is decoded on its own.
+        for lang, codec, typed, word in [("C.UTF-8", "utf-8", b"a\xe4\xb8", "a\ufffd\ufffd"),
+                                         ("zh_CN.GB18030", "gb18030", b"\x81\x30\x81",
+                                          "\ufffd0\ufffd")]:
+            with self.subTest(lang=lang):
+                t = self.start(cp936(ECHO_SCRIPT), environment(LANG=lang))
+                t.read_until(encoded("输入>", codec))
+                t.type(typed + b"\x04")  # the line without its end, then the end of input
+                t.type(b"\x04")
+                t.read_until(encoded(f"[{word}]", codec))
+                self.assertEqual(t.press_final_key(), 0)
+
     def test_ctrl_d_at_a_prompt_ends_the_input(self):
         t = self.start(cp936(ECHO_SCRIPT + 'read b\nwriteln "<" b ">"\n'),
                        environment(LANG="C.UTF-8"))
@@ -183,6 +197,8 @@ LOCALES = [
     ({"LANG": "zh_CN.CP936"}, "cp936"),
     ({"LANG": "fr_FR.ISO-8859-1"}, "latin-1"),
     ({"LANG": "de_DE.NO-SUCH-SET"}, "cp936"),
+    ({"LANG": "xx_YY.UTF-16"}, "cp936"),  # known, but no terminal speaks it: not ASCII
+    ({"LANG": "xx_YY.UTF-7"}, "cp936"),
     ({"LANG": "C"}, "cp936"),
     ({"LANG": "POSIX"}, "cp936"),
     ({"LANG": "zh_CN"}, "cp936"),
@@ -202,6 +218,26 @@ class Locales(TerminalTest):
                 t.type(encoded(typed, codec) + b"\n")
                 t.read_until(encoded(f"[{typed}]", codec))
                 self.assertEqual(t.press_final_key(), 0)
+
+    def test_what_the_encoder_holds_back_is_written(self):
+        # BIG5-HKSCS holds ê back to see whether a combining mark follows; ISO-2022-JP shifts
+        # back to ASCII after 中. Each before the ASCII after it, and at the end of the output.
+        for lang, codec, text in [("zh_HK.BIG5-HKSCS", "big5hkscs", "ê"),
+                                  ("ja_JP.ISO-2022-JP", "iso2022_jp", "中")]:
+            with self.subTest(lang=lang):
+                t = self.start(cp936(f'writeln "<{text}>"\nwrite "{text}"\n'),
+                               environment(LANG=lang))
+                t.read_until(encoded(f"<{text}>\r\n{text}", codec))
+                self.assertEqual(t.press_final_key(), 0)
+
+    def test_what_the_decoder_holds_back_is_read(self):
+        # TSCII decodes 82 to four characters (ஸ்ரீ); what did not fit comes after. No codec of
+        # Python's speaks TSCII, so the bytes are written out: the prompt shows as "??>".
+        t = self.start(cp936(ECHO_SCRIPT), environment(LANG="ta_IN.TSCII"))
+        t.read_until(b"??>")
+        t.type(b"\x82" * 3 + b"\n")
+        t.read_until(b"[" + b"\x82" * 3 + b"]")
+        self.assertEqual(t.press_final_key(), 0)
 
 
 class BackgroundJob(TerminalTest):

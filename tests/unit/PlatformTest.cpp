@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
@@ -173,6 +174,31 @@ TEST(Cp936, LongMixedTextRoundTrips) {
     ASSERT_TRUE(platform::decodeCp936(bytes, decoded, badOffset)) << "at " << badOffset;
     EXPECT_TRUE(decoded == text);
     EXPECT_TRUE(platform::encodeCp936(text) == bytes);
+}
+
+// A host may convert on several threads at once; the converters are shared, so each result
+// must still be what one thread alone gets.
+TEST(Cp936, ThreadsConvertAtOnce) {
+    std::string bytes;
+    std::u16string text;
+    for (int i = 0; i < 4000; ++i) {
+        bytes += "ab" + NiHaoShiJie + "\xAA\xA1";
+        text += u"ab你好，世界\uE000";
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int& count : mismatches)
+        threads.emplace_back([&bytes, &text, &count] {
+            for (int round = 0; round < 20; ++round) {
+                std::u16string decoded;
+                std::size_t badOffset = 0;
+                if (!platform::decodeCp936(bytes, decoded, badOffset) || decoded != text) ++count;
+                if (platform::encodeCp936(text) != bytes) ++count;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 // ---------------------------------------------------------------------------------------------

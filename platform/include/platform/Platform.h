@@ -49,7 +49,7 @@ ReadStatus readFile(const ScriptPath& path, std::string& bytes);
 // speaks the character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG), and
 // a Windows console, which gets 16-bit text.
 
-// Console output: text is encoded into a buffer. It is written by flushOut, before peekIn
+// Console output: text goes into a buffer. It is written by flushOut, before peekIn
 // reads input, by writeErrLine, by waitKey, and early when it grows large.
 void writeOut(std::u16string_view text);
 // Writes the buffer. Returns false once output could not be written (closed stream, reader

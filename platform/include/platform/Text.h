@@ -2,6 +2,7 @@
 // program's console) and UTF-8, to and from the engine's 16-bit text. Code page 936 goes
 // through the same converter as the console program, so a host that reads a script file with
 // decodeText(bytes, Encoding::Cp936, ...) gets exactly the text that the program would run.
+// Any of them may be called from several threads at once.
 #pragma once
 
 #include <cstddef>
