@@ -150,9 +150,20 @@
   function showHints(report) {
     var hints = report ? LinescriptHints.hintsFor(report.message, lineText(report.line), report.column) : [];
     hintsBox.hidden = hints.length === 0;
-    hintsBox.innerHTML = hints.map(function (h) {
-      return '<p><strong>' + text('hintTitle') + '</strong> ' + h[language] + '</p>';
-    }).join('');
+    hintsBox.textContent = '';
+    hints.forEach(function (h) {
+      var p = document.createElement('p');
+      var title = document.createElement('strong');
+      title.textContent = text('hintTitle');
+      p.append(title, ' ');
+      h[language].forEach(function (part) {
+        if (typeof part === 'string') return p.append(part);
+        var code = document.createElement('code');
+        code.textContent = part.code;
+        p.append(code);
+      });
+      hintsBox.appendChild(p);
+    });
   }
 
   function lineText(line) {
