@@ -60,6 +60,8 @@ test)
     echo "== wasm: the end-to-end cases through the module under node"
     cp build/web/cp936.bin build/wasm/web/cp936.bin
     python3 tests/web/run_module_e2e.py build/wasm/web tests/e2e/cases
+    echo "== the page's hints for learners under node"
+    node tests/web/hints_test.js
     echo "== the page in headless Chromium"
     (cd web && npm ci --no-audit --no-fund --loglevel=error)
     node tests/web/page_test.js "$root/build/web" "$root/build/release/app/linescript"

@@ -24,6 +24,14 @@
 
   // A hint is a list of parts: plain text, or {code: text} for text shown as code. Text from the
   // script stays text: the page puts every part in as a text node.
+  // The six comparisons of `if`.
+  var OPERATOR_NAMES = ['is', 'is_not', 'greater_than', 'less_then', 'greater_equal', 'less_equal'];
+
+  // A table's own entry only: a script's word such as `constructor` is no entry.
+  function entry(table, key) {
+    return Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
+  }
+
   function code(text) {
     return {code: String(text)};
   }
@@ -38,9 +46,10 @@
       var c = message.charAt(UNKNOWN.length);
       var before = lineText.charAt(column - 2);
       var after = lineText.charAt(column);
-      if (FULL_WIDTH[c] !== undefined) {
-        var instead = FULL_WIDTH[c] === ' ' ? (c === '　' ? '普通空格' : '空格') : code(FULL_WIDTH[c]);
-        var insteadEn = FULL_WIDTH[c] === ' ' ? 'a plain space' : code(FULL_WIDTH[c]);
+      var plain = entry(FULL_WIDTH, c);
+      if (plain !== undefined) {
+        var instead = plain === ' ' ? (c === '　' ? '普通空格' : '空格') : code(plain);
+        var insteadEn = plain === ' ' ? 'a plain space' : code(plain);
         hints.push({
           zh: ['这是中文输入法打出的全角字符 ', code(c), '。全角字符只能写在字符串（双引号）里，' +
                '在其他地方请换成', instead, '：切换到英文输入再输入。'],
@@ -80,7 +89,7 @@
     } else if (message.indexOf(OPERATORS) === 0) {
       var words = lineText.trim().split(/[ \t]+/);
       var op = words[2] === undefined ? '' : words[2].replace(/^"|"$/g, '');
-      var right = NEAR_OPERATORS[op] || NEAR_OPERATORS[op.toLowerCase()];
+      var right = entry(NEAR_OPERATORS, op) || entry(NEAR_OPERATORS, op.toLowerCase());
       if (right) {
         hints.push({
           zh: ['比较操作 ', code(op), ' 不存在，应写作 ', code(right), '。注意：“小于”的拼写是 ',
@@ -88,7 +97,7 @@
           en: ['There is no comparison ', code(op), '; write ', code(right), '. Note that ' +
                '“less than” is spelled ', code('less_then'), ' (not less_than).'],
         });
-      } else if (op && op !== op.toLowerCase()) {
+      } else if (op !== op.toLowerCase() && OPERATOR_NAMES.indexOf(op.toLowerCase()) >= 0) {
         hints.push({
           zh: ['比较操作要用小写字母书写：', code(op.toLowerCase()), '。'],
           en: ['Comparison operators are written in lower case: ', code(op.toLowerCase()), '.'],
