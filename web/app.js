@@ -171,7 +171,9 @@
   }
 
   // --- Console pane ----------------------------------------------------------------------------
-  var PANE_LIMIT = 200000; // characters kept in the pane; older output is dropped
+  // What the pane keeps; older output is dropped. The lines are what each frame lays out again.
+  var PANE_LIMIT = 200000; // characters
+  var PANE_LINES = 2000;
   var queued = [];
   var drawScheduled = false;
 
@@ -186,29 +188,51 @@
   function draw() {
     drawScheduled = false;
     var atBottom = pane.scrollTop + pane.clientHeight >= pane.scrollHeight - 4;
-    var fragment = document.createDocumentFragment();
+    // Output that follows output is joined first, so that a frame touches the pane's text once
+    // however many pieces came (a flood brings thousands; the text is up to PANE_LIMIT long).
+    var runs = [];
     queued.forEach(function (item) {
-      var last = fragment.lastChild || output.lastChild;
-      if (last && last.nodeType === 1 && last.className === item[1] && !item[1]) {
-        last.textContent += item[0];
+      var last = runs[runs.length - 1];
+      if (last && !last[1] && !item[1]) last[0] += item[0];
+      else runs.push([item[0], item[1]]);
+    });
+    queued = [];
+    var fragment = document.createDocumentFragment();
+    runs.forEach(function (run, i) {
+      var last = output.lastChild;
+      if (i === 0 && !run[1] && last && last.nodeType === 1 && !last.className) {
+        last.textContent += run[0];
       } else {
         var span = document.createElement('span');
-        if (item[1]) span.className = item[1];
-        span.textContent = item[0];
+        if (run[1]) span.className = run[1];
+        span.textContent = run[0];
         fragment.appendChild(span);
       }
     });
-    queued = [];
     output.appendChild(fragment);
-    var total = output.textContent.length;
-    while (total > PANE_LIMIT && output.firstChild) {
+    var shown = output.textContent;
+    var excess = Math.max(shown.length - PANE_LIMIT, startOfLastLines(shown, PANE_LINES));
+    while (excess > 0 && output.firstChild) {
       var first = output.firstChild;
-      var drop = Math.min(first.textContent.length, total - PANE_LIMIT);
+      var drop = Math.min(first.textContent.length, excess);
       if (drop === first.textContent.length) output.removeChild(first);
       else first.textContent = first.textContent.slice(drop);
-      total -= drop;
+      excess -= drop;
     }
     if (atBottom) pane.scrollTop = pane.scrollHeight;
+  }
+
+  // Where the last `count` lines of `textValue` begin; the last is the one it ends in, ended by
+  // a line end or not.
+  function startOfLastLines(textValue, count) {
+    var at = textValue.length;
+    if (textValue.charAt(at - 1) === '\n') --at;
+    for (var found = 0; found < count; ++found) {
+      if (at <= 0) return 0;
+      at = textValue.lastIndexOf('\n', at - 1);
+      if (at < 0) return 0;
+    }
+    return at + 1;
   }
 
   function flushPane() {

@@ -146,25 +146,31 @@ test('a prompt shows before input, and typed lines are echoed', async () => {
 
 test('an endless loop is stopped by Stop while the page answers clicks, and a run starts again', async () => {
   const page = await openPage();
-  await setScript(page, 'writeln "start"\nset i 0\nloop:\nadd i i 1\ngoto loop\n');
-  await page.click('#run');
-  await page.waitForFunction(() => document.getElementById('output').textContent.includes('start'));
-  // The page stays responsive: the language switch works while the loop runs.
-  const before = await page.textContent('#run span');
-  await page.click('#language', {timeout: 2000});
-  assert.notStrictEqual(await page.textContent('#run span'), before);
-  await page.click('#language', {timeout: 2000});
-  assert.strictEqual(await page.isDisabled('#stop'), false);
-  const started = Date.now();
-  await page.click('#stop', {timeout: 2000});
-  await waitState(page, 'stopped');
-  assert.ok(Date.now() - started < 2000, 'Stop ends the run at once');
-  await page.waitForSelector('body[data-engine="ready"]');
-  await page.waitForFunction(() => !document.getElementById('run').disabled);
-  await setScript(page, 'writeln "again"\n');
-  await page.click('#run');
-  await waitDone(page);
-  assert.strictEqual(await printed(page), 'again\n');
+  // A loop that writes nothing, and one that floods the console pane with lines.
+  for (const loop of ['add i i 1\ngoto loop\n', 'add i i 1\nwriteln "第 " i " 行"\ngoto loop\n']) {
+    await setScript(page, 'writeln "start"\nset i 0\nloop:\n' + loop);
+    await page.click('#run');
+    await page.waitForFunction(() => document.getElementById('output').textContent.length > 0);
+    // The page stays responsive: the language switch works while the loop runs.
+    const before = await page.textContent('#run span');
+    await page.click('#language', {timeout: 2000});
+    assert.notStrictEqual(await page.textContent('#run span'), before);
+    await page.click('#language', {timeout: 2000});
+    assert.strictEqual(await page.isDisabled('#stop'), false);
+    const started = Date.now();
+    await page.click('#stop', {timeout: 2000});
+    await waitState(page, 'stopped');
+    assert.ok(Date.now() - started < 2000, 'Stop ends the run at once');
+    // Nothing of the stopped run shows after the page's note.
+    await page.waitForTimeout(200);
+    assert.match(await paneText(page), /\n（已停止）\n$/);
+    await page.waitForSelector('body[data-engine="ready"]');
+    await page.waitForFunction(() => !document.getElementById('run').disabled);
+    await setScript(page, 'writeln "again"\n');
+    await page.click('#run');
+    await waitDone(page);
+    assert.strictEqual(await printed(page), 'again\n');
+  }
   await page.context().close();
 });
 
