@@ -300,6 +300,8 @@
 
   function stop() {
     if (!running) return;
+    // Whatever the ended worker had posted and the page has not yet taken is not for the page.
+    worker.onmessage = worker.onerror = null;
     worker.terminate();
     running = false;
     flushPane();
