@@ -46,11 +46,19 @@
   var hintsBox = $('hints'), runButton = $('run'), stopButton = $('stop');
 
   var language = localStorage.getItem('linescript-language') === 'en' ? 'en' : 'zh';
-  var codec = null;
-  var codecLoad = fetch('cp936.bin').then(function (r) {
-    if (!r.ok) throw new Error('cp936.bin ' + r.status);
-    return r.arrayBuffer();
-  }).then(function (buffer) { codec = new Cp936(buffer); return codec; });
+  // The code page 936 table, fetched when first needed (an example, Save, Open) rather than
+  // beside the module at load; after a failure the next use fetches it again.
+  var codec = null, codecLoad = null;
+  function loadCodec() {
+    if (!codecLoad) {
+      codecLoad = fetch('cp936.bin').then(function (r) {
+        if (!r.ok) throw new Error('cp936.bin ' + r.status);
+        return r.arrayBuffer();
+      }).then(function (buffer) { codec = new Cp936(buffer); return codec; });
+      codecLoad.catch(function () { codecLoad = null; });
+    }
+    return codecLoad;
+  }
   var fileName = 'hello';
   var statusKey = 'loading', statusArgs = {}, statusProblem = false;
   var lastReport = null;
@@ -345,14 +353,18 @@
 
   function loadExample(name) {
     if (name === 'hello') return Promise.resolve(setScript(HELLO, 'hello'));
-    return Promise.all([codecLoad, fetch('examples/' + name + '.txt')]).then(function (results) {
+    return Promise.all([loadCodec(), fetch('examples/' + name + '.txt')]).then(function (results) {
       if (!results[1].ok) throw new Error(name + '.txt ' + results[1].status);
       return results[1].arrayBuffer();
     }).then(function (buffer) {
       var decoded = codec.decode(new Uint8Array(buffer));
       if (decoded.text === undefined) throw new Error(name + '.txt');
       setScript(decoded.text, name);
-    }).catch(function (e) { setStatus('loadFailed', {what: e.message}, true); });
+    }).catch(loadFailed);
+  }
+
+  function loadFailed(e) {
+    setStatus('loadFailed', {what: e.message}, true);
   }
 
   function toBase64Url(textValue) {
@@ -388,7 +400,7 @@
   }
 
   function save() {
-    codecLoad.then(function () {
+    loadCodec().then(function () {
       var encoded = codec.encode(editor.value);
       var name = fileName + '.txt';
       var blob = new Blob([encoded.bytes], {type: 'application/octet-stream'});
@@ -405,11 +417,13 @@
       } else {
         setStatus('saved', {name: name, exe: fileName + '.exe'});
       }
-    });
+    }).catch(loadFailed);
   }
 
   function open(file) {
-    Promise.all([codecLoad, file.arrayBuffer()]).then(function (results) {
+    // A file that cannot be read (gone since it was picked, say) is named in the status.
+    var read = file.arrayBuffer().catch(function () { throw new Error(file.name); });
+    Promise.all([loadCodec(), read]).then(function (results) {
       var decoded = codec.decode(new Uint8Array(results[1]));
       if (decoded.text === undefined) {
         setStatus('badFile', {name: file.name, offset: decoded.badOffset}, true);
@@ -417,7 +431,7 @@
       }
       setScript(decoded.text, file.name.replace(/\.[^.]*$/, '') || 'script');
       setStatus('opened', {name: file.name});
-    });
+    }).catch(loadFailed);
   }
 
   // --- Wiring ----------------------------------------------------------------------------------

@@ -269,6 +269,26 @@ test('a saved file decodes as code page 936 to the editor text and the native pr
   await page.context().close();
 });
 
+test('without the code page 936 table, Save, Open and the examples say so', async () => {
+  const context = await browser.newContext();
+  await context.route('**/cp936.bin', (route) => route.fulfill({status: 404, body: ''}));
+  const problems = [];
+  const file = {name: 'a.txt', mimeType: 'text/plain', buffer: Buffer.from('writeln "a"\n')};
+  for (const act of [(page) => page.click('#save'), (page) => page.setInputFiles('#open', file),
+                     (page) => page.selectOption('#examples', 'calc')]) {
+    const page = await context.newPage();
+    page.on('pageerror', (e) => problems.push(e.message));
+    await page.goto(base);
+    await page.waitForSelector('body[data-engine="ready"]');
+    await act(page);
+    await waitState(page, 'loadFailed');
+    assert.match(await page.textContent('#status'), /cp936\.bin/);
+    await page.close();
+  }
+  assert.deepStrictEqual(problems, []);
+  await context.close();
+});
+
 test('a screenshot of the page after running calc, and at phone width', async () => {
   for (const [viewport, name] of [[{width: 1200, height: 800}, 'web-calc.png'],
                                    [{width: 390, height: 844}, 'web-calc-phone.png']]) {
