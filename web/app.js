@@ -412,7 +412,9 @@
       a.remove();
       setTimeout(function () { URL.revokeObjectURL(a.href); }, 1000);
       if (encoded.unencodable.length) {
-        var chars = encoded.unencodable.slice(0, 10).map(function (i) { return editor.value.charAt(i); }).join(' ');
+        var chars = encoded.unencodable.slice(0, 10).map(function (i) {
+          return String.fromCodePoint(editor.value.codePointAt(i)); // a pair stands for one character
+        }).join(' ');
         setStatus('unencodable', {count: encoded.unencodable.length, chars: chars}, true);
       } else {
         setStatus('saved', {name: name, exe: fileName + '.exe'});

@@ -269,6 +269,17 @@ test('a saved file decodes as code page 936 to the editor text and the native pr
   await page.context().close();
 });
 
+test('Save names the characters that code page 936 lacks, and writes each as one "?"', async () => {
+  const page = await openPage();
+  await setScript(page, 'writeln "笑😀 雪☃"\n');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+  assert.strictEqual(fs.readFileSync(await download.path()).toString('latin1'),
+                     Buffer.from(codec.encode('writeln "笑? 雪?"\n').bytes).toString('latin1'));
+  await waitState(page, 'unencodable');
+  assert.match(await page.textContent('#status'), /有 2 个字符.*：😀 ☃$/);
+  await page.context().close();
+});
+
 test('without the code page 936 table, Save, Open and the examples say so', async () => {
   const context = await browser.newContext();
   await context.route('**/cp936.bin', (route) => route.fulfill({status: 404, body: ''}));
