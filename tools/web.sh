@@ -14,7 +14,11 @@ root=$PWD
 what=${1:-build}
 
 install_tools() {
-    bash tools/install-deps.sh emscripten chromium fonts-wqy-microhei python3
+    # The native build too (the code page 936 table, the number digest, the program the tests
+    # compare with), and GoogleTest: the native build's tests need it, and the module's value
+    # conversion tests are built from its sources.
+    bash tools/install-deps.sh
+    bash tools/install-deps.sh libgtest-dev python3 emscripten chromium fonts-wqy-microhei
     # Debian's nodejs (18) and npm; a node from elsewhere that already has npm is kept.
     if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
         bash tools/install-deps.sh nodejs npm
