@@ -25,6 +25,11 @@ install_tools() {
     fi
 }
 
+# The page tests' and the benchmark's npm packages, as web/package-lock.json pins them.
+npm_packages() {
+    (cd web && npm ci --no-audit --no-fund --loglevel=error)
+}
+
 build() {
     # Debian's emscripten finds its node modules (acorn) where Debian's node looks for them.
     export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
@@ -67,7 +72,7 @@ test)
     echo "== the page's hints for learners under node"
     node tests/web/hints_test.js
     echo "== the page in headless Chromium"
-    (cd web && npm ci --no-audit --no-fund --loglevel=error)
+    npm_packages
     node tests/web/page_test.js "$root/build/web" "$root/build/release/app/linescript"
     echo "== the page's benchmark once, so that it keeps working (its figures are not judged here)"
     node bench/web/run.js build/web build/release/app/linescript --quick \
@@ -76,7 +81,7 @@ test)
 bench)
     install_tools
     build
-    (cd web && npm ci --no-audit --no-fund --loglevel=error)
+    npm_packages
     node bench/web/run.js build/web build/release/app/linescript "${@:2}"
     ;;
 serve)
