@@ -87,7 +87,7 @@
     });
     $('language').textContent = text('language');
     $('language').lang = text('languageLang');
-    if (statusKey) setStatus(statusKey, statusArgs, statusProblem);
+    setStatus(statusKey, statusArgs, statusProblem);
     showHints(lastReport);
   }
 
@@ -489,9 +489,10 @@
   });
   window.addEventListener('resize', placeMark);
 
+  // The worker first: the module loads while the page sets itself up (the status says 'loading'
+  // from applyLanguage on, until the worker is ready).
+  startWorker();
   var shared = scriptFromAddress();
   setScript(shared !== null ? shared : HELLO, shared !== null ? 'script' : 'hello');
   applyLanguage();
-  setStatus('loading');
-  startWorker();
 })();
