@@ -22,7 +22,9 @@ function serve(directory) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(directory, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(directory) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    // Inside the directory only: `/..%2Fweb-calc.png` names build/web-calc.png beside build/web.
+    const inside = file.startsWith(path.resolve(directory) + path.sep);
+    if (!inside || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       response.writeHead(404);
       response.end();
       return;

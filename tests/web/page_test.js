@@ -1,8 +1,9 @@
 // The playground page in headless Chromium (Debian's, found on PATH; playwright-core from
 // web/node_modules drives it), served by a small static server on the loopback address, as a
 // person would use it: examples with typed answers against the native program, the prompt
-// before input, Stop on an endless loop, error reports and marks, share links, saved and
-// opened code page 936 files, and a screenshot after running calc.
+// before input, Stop on an endless loop (one that floods the console pane too), error reports
+// and marks, share links, saved and opened code page 936 files (and what the code page lacks),
+// the page without its code page table, and a screenshot after running calc.
 // Usage: node page_test.js PAGE_DIR NATIVE_PROGRAM
 'use strict';
 const test = require('node:test');
