@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test in the release and the sanitizer build, the unit tests again with
-# the run loop's portable dispatch, the embedding tests under ThreadSanitizer, fuzzes the engine briefly, tests the browser playground
-# (tools/web.sh), then cross-builds for Windows and runs its tests under Wine. Installs the
-# build dependencies first when they are missing.
+# the run loop's portable dispatch and the embedding tests under ThreadSanitizer, fuzzes the
+# engine briefly, tests the browser playground (tools/web.sh), then cross-builds for Windows and
+# runs its tests under Wine. Installs the build dependencies first when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

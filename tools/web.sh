@@ -14,11 +14,20 @@ root=$PWD
 what=${1:-build}
 
 install_tools() {
-    bash tools/install-deps.sh emscripten chromium fonts-wqy-microhei python3
+    # The native build too (the code page 936 table, the number digest, the program the tests
+    # compare with), and GoogleTest: the native build's tests need it, and the module's value
+    # conversion tests are built from its sources.
+    bash tools/install-deps.sh
+    bash tools/install-deps.sh libgtest-dev python3 emscripten chromium fonts-wqy-microhei
     # Debian's nodejs (18) and npm; a node from elsewhere that already has npm is kept.
     if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
         bash tools/install-deps.sh nodejs npm
     fi
+}
+
+# The page tests' and the benchmark's npm packages, as web/package-lock.json pins them.
+npm_packages() {
+    (cd web && npm ci --no-audit --no-fund --loglevel=error)
 }
 
 build() {
@@ -60,8 +69,10 @@ test)
     echo "== wasm: the end-to-end cases through the module under node"
     cp build/web/cp936.bin build/wasm/web/cp936.bin
     python3 tests/web/run_module_e2e.py build/wasm/web tests/e2e/cases
+    echo "== the page's hints for learners under node"
+    node tests/web/hints_test.js
     echo "== the page in headless Chromium"
-    (cd web && npm ci --no-audit --no-fund --loglevel=error)
+    npm_packages
     node tests/web/page_test.js "$root/build/web" "$root/build/release/app/linescript"
     echo "== the page's benchmark once, so that it keeps working (its figures are not judged here)"
     node bench/web/run.js build/web build/release/app/linescript --quick \
@@ -70,7 +81,7 @@ test)
 bench)
     install_tools
     build
-    (cd web && npm ci --no-audit --no-fund --loglevel=error)
+    npm_packages
     node bench/web/run.js build/web build/release/app/linescript "${@:2}"
     ;;
 serve)

@@ -46,11 +46,19 @@
   var hintsBox = $('hints'), runButton = $('run'), stopButton = $('stop');
 
   var language = localStorage.getItem('linescript-language') === 'en' ? 'en' : 'zh';
-  var codec = null;
-  var codecLoad = fetch('cp936.bin').then(function (r) {
-    if (!r.ok) throw new Error('cp936.bin ' + r.status);
-    return r.arrayBuffer();
-  }).then(function (buffer) { codec = new Cp936(buffer); return codec; });
+  // The code page 936 table, fetched when first needed (an example, Save, Open) rather than
+  // beside the module at load; after a failure the next use fetches it again.
+  var codec = null, codecLoad = null;
+  function loadCodec() {
+    if (!codecLoad) {
+      codecLoad = fetch('cp936.bin').then(function (r) {
+        if (!r.ok) throw new Error('cp936.bin ' + r.status);
+        return r.arrayBuffer();
+      }).then(function (buffer) { codec = new Cp936(buffer); return codec; });
+      codecLoad.catch(function () { codecLoad = null; });
+    }
+    return codecLoad;
+  }
   var fileName = 'hello';
   var statusKey = 'loading', statusArgs = {}, statusProblem = false;
   var lastReport = null;
@@ -79,7 +87,7 @@
     });
     $('language').textContent = text('language');
     $('language').lang = text('languageLang');
-    if (statusKey) setStatus(statusKey, statusArgs, statusProblem);
+    setStatus(statusKey, statusArgs, statusProblem);
     showHints(lastReport);
   }
 
@@ -150,9 +158,20 @@
   function showHints(report) {
     var hints = report ? LinescriptHints.hintsFor(report.message, lineText(report.line), report.column) : [];
     hintsBox.hidden = hints.length === 0;
-    hintsBox.innerHTML = hints.map(function (h) {
-      return '<p><strong>' + text('hintTitle') + '</strong> ' + h[language] + '</p>';
-    }).join('');
+    hintsBox.textContent = '';
+    hints.forEach(function (h) {
+      var p = document.createElement('p');
+      var title = document.createElement('strong');
+      title.textContent = text('hintTitle');
+      p.append(title, ' ');
+      h[language].forEach(function (part) {
+        if (typeof part === 'string') return p.append(part);
+        var code = document.createElement('code');
+        code.textContent = part.code;
+        p.append(code);
+      });
+      hintsBox.appendChild(p);
+    });
   }
 
   function lineText(line) {
@@ -160,7 +179,9 @@
   }
 
   // --- Console pane ----------------------------------------------------------------------------
-  var PANE_LIMIT = 200000; // characters kept in the pane; older output is dropped
+  // What the pane keeps; older output is dropped. The lines are what each frame lays out again.
+  var PANE_LIMIT = 200000; // characters
+  var PANE_LINES = 2000;
   var queued = [];
   var drawScheduled = false;
 
@@ -175,29 +196,51 @@
   function draw() {
     drawScheduled = false;
     var atBottom = pane.scrollTop + pane.clientHeight >= pane.scrollHeight - 4;
-    var fragment = document.createDocumentFragment();
+    // Output that follows output is joined first, so that a frame touches the pane's text once
+    // however many pieces came (a flood brings thousands; the text is up to PANE_LIMIT long).
+    var runs = [];
     queued.forEach(function (item) {
-      var last = fragment.lastChild || output.lastChild;
-      if (last && last.nodeType === 1 && last.className === item[1] && !item[1]) {
-        last.textContent += item[0];
+      var last = runs[runs.length - 1];
+      if (last && !last[1] && !item[1]) last[0] += item[0];
+      else runs.push([item[0], item[1]]);
+    });
+    queued = [];
+    var fragment = document.createDocumentFragment();
+    runs.forEach(function (run, i) {
+      var last = output.lastChild;
+      if (i === 0 && !run[1] && last && last.nodeType === 1 && !last.className) {
+        last.textContent += run[0];
       } else {
         var span = document.createElement('span');
-        if (item[1]) span.className = item[1];
-        span.textContent = item[0];
+        if (run[1]) span.className = run[1];
+        span.textContent = run[0];
         fragment.appendChild(span);
       }
     });
-    queued = [];
     output.appendChild(fragment);
-    var total = output.textContent.length;
-    while (total > PANE_LIMIT && output.firstChild) {
+    var shown = output.textContent;
+    var excess = Math.max(shown.length - PANE_LIMIT, startOfLastLines(shown, PANE_LINES));
+    while (excess > 0 && output.firstChild) {
       var first = output.firstChild;
-      var drop = Math.min(first.textContent.length, total - PANE_LIMIT);
+      var drop = Math.min(first.textContent.length, excess);
       if (drop === first.textContent.length) output.removeChild(first);
       else first.textContent = first.textContent.slice(drop);
-      total -= drop;
+      excess -= drop;
     }
     if (atBottom) pane.scrollTop = pane.scrollHeight;
+  }
+
+  // Where the last `count` lines of `textValue` begin; the last is the one it ends in, ended by
+  // a line end or not.
+  function startOfLastLines(textValue, count) {
+    var at = textValue.length;
+    if (textValue.charAt(at - 1) === '\n') --at;
+    for (var found = 0; found < count; ++found) {
+      if (at <= 0) return 0;
+      at = textValue.lastIndexOf('\n', at - 1);
+      if (at < 0) return 0;
+    }
+    return at + 1;
   }
 
   function flushPane() {
@@ -265,6 +308,8 @@
 
   function stop() {
     if (!running) return;
+    // Whatever the ended worker had posted and the page has not yet taken is not for the page.
+    worker.onmessage = worker.onerror = null;
     worker.terminate();
     running = false;
     flushPane();
@@ -308,14 +353,18 @@
 
   function loadExample(name) {
     if (name === 'hello') return Promise.resolve(setScript(HELLO, 'hello'));
-    return Promise.all([codecLoad, fetch('examples/' + name + '.txt')]).then(function (results) {
+    return Promise.all([loadCodec(), fetch('examples/' + name + '.txt')]).then(function (results) {
       if (!results[1].ok) throw new Error(name + '.txt ' + results[1].status);
       return results[1].arrayBuffer();
     }).then(function (buffer) {
       var decoded = codec.decode(new Uint8Array(buffer));
       if (decoded.text === undefined) throw new Error(name + '.txt');
       setScript(decoded.text, name);
-    }).catch(function (e) { setStatus('loadFailed', {what: e.message}, true); });
+    }).catch(loadFailed);
+  }
+
+  function loadFailed(e) {
+    setStatus('loadFailed', {what: e.message}, true);
   }
 
   function toBase64Url(textValue) {
@@ -351,7 +400,7 @@
   }
 
   function save() {
-    codecLoad.then(function () {
+    loadCodec().then(function () {
       var encoded = codec.encode(editor.value);
       var name = fileName + '.txt';
       var blob = new Blob([encoded.bytes], {type: 'application/octet-stream'});
@@ -363,16 +412,20 @@
       a.remove();
       setTimeout(function () { URL.revokeObjectURL(a.href); }, 1000);
       if (encoded.unencodable.length) {
-        var chars = encoded.unencodable.slice(0, 10).map(function (i) { return editor.value.charAt(i); }).join(' ');
+        var chars = encoded.unencodable.slice(0, 10).map(function (i) {
+          return String.fromCodePoint(editor.value.codePointAt(i)); // a pair stands for one character
+        }).join(' ');
         setStatus('unencodable', {count: encoded.unencodable.length, chars: chars}, true);
       } else {
         setStatus('saved', {name: name, exe: fileName + '.exe'});
       }
-    });
+    }).catch(loadFailed);
   }
 
   function open(file) {
-    Promise.all([codecLoad, file.arrayBuffer()]).then(function (results) {
+    // A file that cannot be read (gone since it was picked, say) is named in the status.
+    var read = file.arrayBuffer().catch(function () { throw new Error(file.name); });
+    Promise.all([loadCodec(), read]).then(function (results) {
       var decoded = codec.decode(new Uint8Array(results[1]));
       if (decoded.text === undefined) {
         setStatus('badFile', {name: file.name, offset: decoded.badOffset}, true);
@@ -380,7 +433,7 @@
       }
       setScript(decoded.text, file.name.replace(/\.[^.]*$/, '') || 'script');
       setStatus('opened', {name: file.name});
-    });
+    }).catch(loadFailed);
   }
 
   // --- Wiring ----------------------------------------------------------------------------------
@@ -436,9 +489,10 @@
   });
   window.addEventListener('resize', placeMark);
 
+  // The worker first: the module loads while the page sets itself up (the status says 'loading'
+  // from applyLanguage on, until the worker is ready).
+  startWorker();
   var shared = scriptFromAddress();
   setScript(shared !== null ? shared : HELLO, shared !== null ? 'script' : 'hello');
   applyLanguage();
-  setStatus('loading');
-  startWorker();
 })();

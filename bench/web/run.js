@@ -20,7 +20,8 @@ const zlib = require('zlib');
 const {spawnSync} = require('child_process');
 
 const REPOSITORY = path.resolve(__dirname, '../..');
-const {serve, launchChromium} = require(path.join(REPOSITORY, 'tests/web/page_helpers.js'));
+const {serve, launchChromium, setEditor, scriptFolder} =
+    require(path.join(REPOSITORY, 'tests/web/page_helpers.js'));
 const Cp936 = require(path.join(REPOSITORY, 'web/cp936.js'));
 
 const SIZE_BUDGET = 200 * 1024; // page and module together, gzipped
@@ -137,9 +138,7 @@ async function firstResult(browser, base, loads) {
 class Native {
   constructor(program, name, script) {
     this.name = name;
-    this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-bench-'));
-    fs.symlinkSync(program, path.join(this.dir, name + '.exe'));
-    fs.writeFileSync(path.join(this.dir, name + '.txt'), script);
+    this.dir = scriptFolder(program, name, script);
     const start = [];
     for (let i = 0; i < 20; ++i) start.push(this.spawn(['true']).seconds);
     this.startSeconds = median(start);
@@ -188,11 +187,7 @@ async function workloads(browser, base, options, codec) {
     const script = fs.readFileSync(path.join(REPOSITORY, 'bench/workloads', name + '.txt'));
     const native = new Native(options.native, name, script);
     try {
-      await page.evaluate((t) => {
-        const editor = document.getElementById('editor');
-        editor.value = t;
-        editor.dispatchEvent(new Event('input'));
-      }, codec.decode(script).text);
+      await setEditor(page, codec.decode(script).text);
       const nativeTimes = [], pageTimes = [];
       let printed;
       for (let i = 0; i <= options.runs; ++i) {

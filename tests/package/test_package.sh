@@ -152,7 +152,9 @@ done
 [ ! -e "$work/devroot/usr/bin" ] || fail "the program in the -dev package"
 zcat "$work/root/usr/share/man/zh_CN/man1/linescript.1.gz" | grep -q "代码页936" || fail "man zh"
 # Lintian: nothing but the example scripts' national encoding (code page 936, as they must be).
-lintian --tag-display-limit 0 "$program_deb" "$dev_deb" 2>/dev/null >"$work/lintian" || true
+# Its findings are judged below, so it exits with 0 unless it could not check the packages.
+lintian --fail-on none --tag-display-limit 0 "$program_deb" "$dev_deb" >"$work/lintian" \
+    2>"$work/lintian.err" || { cat "$work/lintian.err"; fail "lintian did not run"; }
 if grep -E '^[EW]:' "$work/lintian" | grep -vE '^W: linescript: national-encoding \[usr/share/doc/linescript/examples/[a-z]+\.txt\]$'; then
     fail "lintian"
 fi

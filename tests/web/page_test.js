@@ -1,8 +1,9 @@
 // The playground page in headless Chromium (Debian's, found on PATH; playwright-core from
 // web/node_modules drives it), served by a small static server on the loopback address, as a
 // person would use it: examples with typed answers against the native program, the prompt
-// before input, Stop on an endless loop, error reports and marks, share links, saved and
-// opened code page 936 files, and a screenshot after running calc.
+// before input, Stop on an endless loop (one that floods the console pane too), error reports
+// and marks, share links, saved and opened code page 936 files (and what the code page lacks),
+// the page without its code page table, and a screenshot after running calc.
 // Usage: node page_test.js PAGE_DIR NATIVE_PROGRAM
 'use strict';
 const test = require('node:test');
@@ -13,7 +14,7 @@ const path = require('path');
 const {spawnSync} = require('child_process');
 
 const REPOSITORY = path.resolve(__dirname, '../..');
-const {serve, launchChromium} = require('./page_helpers.js');
+const {serve, launchChromium, setEditor, scriptFolder} = require('./page_helpers.js');
 const Cp936 = require(path.join(REPOSITORY, 'web/cp936.js'));
 const [pageDir, nativeProgram] = process.argv.slice(2).map((p) => path.resolve(p));
 const codec = new Cp936(fs.readFileSync(path.join(pageDir, 'cp936.bin')).buffer);
@@ -21,10 +22,8 @@ const codec = new Cp936(fs.readFileSync(path.join(pageDir, 'cp936.bin')).buffer)
 // The native program run as a user runs it: named NAME.exe beside NAME.txt, in a new session
 // (no terminal, so the final key wait returns at once). Returns its output, decoded.
 function runNative(scriptBytes, inputText, name = 'prog') {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-native-'));
+  const dir = scriptFolder(nativeProgram, name, scriptBytes);
   try {
-    fs.symlinkSync(nativeProgram, path.join(dir, name + '.exe'));
-    fs.writeFileSync(path.join(dir, name + '.txt'), scriptBytes);
     const done = spawnSync('setsid', ['./' + name + '.exe'], {
       cwd: dir, input: Buffer.from(codec.encode(inputText).bytes), timeout: 20000,
     });
@@ -63,14 +62,6 @@ async function openPage(url = base, viewport = {width: 1200, height: 800}) {
   await page.waitForSelector('body[data-engine="ready"]');
   page.problems = problems;
   return page;
-}
-
-async function setScript(page, text) {
-  await page.evaluate((t) => {
-    const editor = document.getElementById('editor');
-    editor.value = t;
-    editor.dispatchEvent(new Event('input'));
-  }, text);
 }
 
 // What the script printed (the console pane without the echoed input and the page's notes).
@@ -146,31 +137,37 @@ test('a prompt shows before input, and typed lines are echoed', async () => {
 
 test('an endless loop is stopped by Stop while the page answers clicks, and a run starts again', async () => {
   const page = await openPage();
-  await setScript(page, 'writeln "start"\nset i 0\nloop:\nadd i i 1\ngoto loop\n');
-  await page.click('#run');
-  await page.waitForFunction(() => document.getElementById('output').textContent.includes('start'));
-  // The page stays responsive: the language switch works while the loop runs.
-  const before = await page.textContent('#run span');
-  await page.click('#language', {timeout: 2000});
-  assert.notStrictEqual(await page.textContent('#run span'), before);
-  await page.click('#language', {timeout: 2000});
-  assert.strictEqual(await page.isDisabled('#stop'), false);
-  const started = Date.now();
-  await page.click('#stop', {timeout: 2000});
-  await waitState(page, 'stopped');
-  assert.ok(Date.now() - started < 2000, 'Stop ends the run at once');
-  await page.waitForSelector('body[data-engine="ready"]');
-  await page.waitForFunction(() => !document.getElementById('run').disabled);
-  await setScript(page, 'writeln "again"\n');
-  await page.click('#run');
-  await waitDone(page);
-  assert.strictEqual(await printed(page), 'again\n');
+  // A loop that writes nothing, and one that floods the console pane with lines.
+  for (const loop of ['add i i 1\ngoto loop\n', 'add i i 1\nwriteln "第 " i " 行"\ngoto loop\n']) {
+    await setEditor(page, 'writeln "start"\nset i 0\nloop:\n' + loop);
+    await page.click('#run');
+    await page.waitForFunction(() => document.getElementById('output').textContent.length > 0);
+    // The page stays responsive: the language switch works while the loop runs.
+    const before = await page.textContent('#run span');
+    await page.click('#language', {timeout: 2000});
+    assert.notStrictEqual(await page.textContent('#run span'), before);
+    await page.click('#language', {timeout: 2000});
+    assert.strictEqual(await page.isDisabled('#stop'), false);
+    const started = Date.now();
+    await page.click('#stop', {timeout: 2000});
+    await waitState(page, 'stopped');
+    assert.ok(Date.now() - started < 2000, 'Stop ends the run at once');
+    // Nothing of the stopped run shows after the page's note.
+    await page.waitForTimeout(200);
+    assert.match(await paneText(page), /\n（已停止）\n$/);
+    await page.waitForSelector('body[data-engine="ready"]');
+    await page.waitForFunction(() => !document.getElementById('run').disabled);
+    await setEditor(page, 'writeln "again"\n');
+    await page.click('#run');
+    await waitDone(page);
+    assert.strictEqual(await printed(page), 'again\n');
+  }
   await page.context().close();
 });
 
 test('Ctrl+Enter runs, and long output keeps the console pane scrolled to its end', async () => {
   const page = await openPage();
-  await setScript(page, 'set i 0\nloop:\nadd i i 1\nwriteln "第 " i " 行"\nif i less_then 300 goto loop\n');
+  await setEditor(page, 'set i 0\nloop:\nadd i i 1\nwriteln "第 " i " 行"\nif i less_then 300 goto loop\n');
   await page.focus('#editor');
   await page.keyboard.press('Control+Enter');
   await waitDone(page);
@@ -200,7 +197,7 @@ const ERRORS = [
 test('a compile error and a run error show the report and mark the line', async () => {
   const page = await openPage();
   for (const [script, line, column, hint] of ERRORS) {
-    await setScript(page, script);
+    await setEditor(page, script);
     await page.click('#run');
     await waitDone(page);
     const expected = runNative(Buffer.from(codec.encode(script).bytes), '');
@@ -228,7 +225,7 @@ test('a compile error and a run error show the report and mark the line', async 
 test('a share link round-trips a script with Chinese text', async () => {
   const page = await openPage();
   const script = 'writeln "你好，世界！　全角空格、“引号”、€"\n# not a comment\n';
-  await setScript(page, script);
+  await setEditor(page, script);
   await page.click('#share');
   const link = await page.inputValue('#share-link');
   assert.match(link, /#code=[A-Za-z0-9_-]+$/);
@@ -244,7 +241,7 @@ test('a share link round-trips a script with Chinese text', async () => {
 test('a saved file decodes as code page 936 to the editor text and the native program runs it', async () => {
   const page = await openPage();
   const script = 'writeln "保存的脚本：€ ÷ ×"\nread a\nwriteln "读到：" a\n';
-  await setScript(page, script);
+  await setEditor(page, script);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
   const saved = fs.readFileSync(await download.path());
   assert.strictEqual(new TextDecoder('gbk').decode(saved), script); // an outside decoder
@@ -252,7 +249,7 @@ test('a saved file decodes as code page 936 to the editor text and the native pr
   await runWithAnswers(page, ['汉字']);
   assert.strictEqual(runNative(saved, '汉字\n', 'saved'), await printed(page));
   // Open reads it back.
-  await setScript(page, '');
+  await setEditor(page, '');
   const file = path.join(os.tmpdir(), 'web-open-test.txt');
   fs.writeFileSync(file, fs.readFileSync(path.join(REPOSITORY, 'examples/guess.txt')));
   await page.setInputFiles('#open', file);
@@ -261,6 +258,37 @@ test('a saved file decodes as code page 936 to the editor text and the native pr
                      codec.decode(fs.readFileSync(file)).text);
   fs.rmSync(file);
   await page.context().close();
+});
+
+test('Save names the characters that code page 936 lacks, and writes each as one "?"', async () => {
+  const page = await openPage();
+  await setEditor(page, 'writeln "笑😀 雪☃"\n');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+  assert.strictEqual(fs.readFileSync(await download.path()).toString('latin1'),
+                     Buffer.from(codec.encode('writeln "笑? 雪?"\n').bytes).toString('latin1'));
+  await waitState(page, 'unencodable');
+  assert.match(await page.textContent('#status'), /有 2 个字符.*：😀 ☃$/);
+  await page.context().close();
+});
+
+test('without the code page 936 table, Save, Open and the examples say so', async () => {
+  const context = await browser.newContext();
+  await context.route('**/cp936.bin', (route) => route.fulfill({status: 404, body: ''}));
+  const problems = [];
+  const file = {name: 'a.txt', mimeType: 'text/plain', buffer: Buffer.from('writeln "a"\n')};
+  for (const act of [(page) => page.click('#save'), (page) => page.setInputFiles('#open', file),
+                     (page) => page.selectOption('#examples', 'calc')]) {
+    const page = await context.newPage();
+    page.on('pageerror', (e) => problems.push(e.message));
+    await page.goto(base);
+    await page.waitForSelector('body[data-engine="ready"]');
+    await act(page);
+    await waitState(page, 'loadFailed');
+    assert.match(await page.textContent('#status'), /cp936\.bin/);
+    await page.close();
+  }
+  assert.deepStrictEqual(problems, []);
+  await context.close();
 });
 
 test('a screenshot of the page after running calc, and at phone width', async () => {
@@ -277,7 +305,7 @@ test('a screenshot of the page after running calc, and at phone width', async ()
     const out = path.join(REPOSITORY, 'build', name);
     await page.screenshot({path: out, fullPage: true});
     console.log(`screenshot: ${out}`);
-    await setScript(page, 'writeln "一个很长的字符串，比手机屏幕宽得多，在编辑器里横向滚动而不是撑宽页面"\nset c -20\n');
+    await setEditor(page, 'writeln "一个很长的字符串，比手机屏幕宽得多，在编辑器里横向滚动而不是撑宽页面"\nset c -20\n');
     await page.click('#run');
     await waitDone(page);
     await page.click('#share');

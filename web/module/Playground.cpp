@@ -76,14 +76,16 @@ private:
     bool ended = false;
 };
 
-PageStreams* activeStreams = nullptr;
-
 class PagePlugin final : public script::Plugin {
 public:
+    explicit PagePlugin(PageStreams& streams) : streams(streams) {}
     script::PluginResult execute(const script::Command& command, script::Environment& environment,
                                  std::u16string& message) override {
-        return console::runConsoleCommand(command, environment, message, *activeStreams);
+        return console::runConsoleCommand(command, environment, message, streams);
     }
+
+private:
+    PageStreams& streams;
 };
 
 } // namespace
@@ -93,8 +95,7 @@ public:
 extern "C" EMSCRIPTEN_KEEPALIVE int ls_run(const char16_t* text, int length) {
     const std::u16string Code(text, static_cast<std::size_t>(length));
     PageStreams streams;
-    activeStreams = &streams;
-    PagePlugin aPlugin;
+    PagePlugin aPlugin(streams);
     script::Error aError;
     {
         script::Script aScript;
@@ -106,16 +107,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ls_run(const char16_t* text, int length) {
         }
     }
     streams.flush();
-    activeStreams = nullptr;
     if (!aError.errorPosition) return 0;
     // The report as the program prints it: the message, then the script from the error on.
     std::u16string report(aError.message);
     report.append(1, u'\n')
         .append(aError.errorPosition, Code.data() + Code.size())
         .append(1, u'\n');
-    const script::TextLocation where = script::locate(Code, aError.errorPosition);
     ls_report(report.data(), static_cast<int>(report.size()), aError.message.data(),
-              static_cast<int>(aError.message.size()), static_cast<int>(where.line),
-              static_cast<int>(where.column));
+              static_cast<int>(aError.message.size()), static_cast<int>(aError.line),
+              static_cast<int>(aError.column));
     return 1;
 }
