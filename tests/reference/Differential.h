@@ -69,8 +69,4 @@ std::string compare(const Case& aCase);
 // For fuzzers: prints the difference that compare finds, if any, and aborts.
 void requireSame(const Case& aCase);
 
-// UTF-8 of a text, for reports: a surrogate pair is one character; a lone surrogate is written
-// as a backslash, u and its four hex digits.
-std::string utf8(const std::u16string& text);
-
 } // namespace reference

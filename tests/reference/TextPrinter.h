@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "Differential.h"
+#include "Utf8.h"
 
 namespace testing::internal {
 
