@@ -76,14 +76,75 @@ template <Op op> bool compared(double x, double y) {
     return x <= y;
 }
 
-// An instruction as one run executes it, its operands resolved to the values themselves.
-struct Step {
+// The specialised forms of the common commands, which a run picks for an instruction when it
+// starts: each row names the op it runs and the kind of its operands.
+//   VI, IV  a variable and a constant integer (that is also a number), in that order or the other
+//   VN, NV  a variable and a constant number (for add, minus and mul, one that is not an integer,
+//           since their integer rows come first)
+//   VV      two variables (comparisons), one variable (if), none (goto)
+// A form holds its constant in the step and, for a jump, the address of the label's step: it is
+// picked only when the jump's label exists and a divisor constant is not 0. Whenever its
+// operands are not what it assumes (a variable that does not exist, or holds a text of another
+// kind, or a divisor variable that is 0) it hands the step to the op's general handler, which
+// makes every check in the command's order: a form changes nothing but the time.
+#define LINESCRIPT_FORMS(X)                                                                        \
+    X(Add, VI) X(Add, IV) X(Add, VN) X(Add, NV)                                                    \
+    X(Minus, VI) X(Minus, IV) X(Minus, VN) X(Minus, NV)                                            \
+    X(Mul, VI) X(Mul, IV) X(Mul, VN) X(Mul, NV)                                                    \
+    X(Div, VN) X(Div, NV)                                                                          \
+    X(Idiv, VI) X(Idiv, IV) X(Mod, VI) X(Mod, IV)                                                  \
+    X(CompareIs, VV) X(CompareIs, VN) X(CompareIs, NV)                                             \
+    X(CompareIsNot, VV) X(CompareIsNot, VN) X(CompareIsNot, NV)                                    \
+    X(CompareGreaterThan, VV) X(CompareGreaterThan, VN) X(CompareGreaterThan, NV)                  \
+    X(CompareLessThen, VV) X(CompareLessThen, VN) X(CompareLessThen, NV)                           \
+    X(CompareGreaterEqual, VV) X(CompareGreaterEqual, VN) X(CompareGreaterEqual, NV)               \
+    X(CompareLessEqual, VV) X(CompareLessEqual, VN) X(CompareLessEqual, NV)                        \
+    X(If, VV) X(Goto, VV)
+
+enum class Kind : std::uint8_t { VI, IV, VN, NV, VV };
+
+// What a step runs: an Op (its general handler), End, or a specialised form, numbered after End.
+using Form = std::uint8_t;
+
+struct FormRow {
     Op op;
+    Kind kind;
+};
+inline constexpr FormRow Forms[] = {
+#define LINESCRIPT_FORM_ROW(op, kind) {Op::op, Kind::kind},
+    LINESCRIPT_FORMS(LINESCRIPT_FORM_ROW)
+#undef LINESCRIPT_FORM_ROW
+};
+constexpr Form FirstForm = static_cast<Form>(Op::End) + 1;
+static_assert(FirstForm + std::size(Forms) <= 256, "forms are numbered in a byte");
+
+constexpr bool isComparison(Op op) {
+    return op >= Op::CompareIs && op <= Op::CompareLessEqual;
+}
+
+// The number of the form of `op` with operands of `kind`.
+template <Op op, Kind kind> constexpr Form FormOf = [] {
+    std::size_t row = 0;
+    while (Forms[row].op != op || Forms[row].kind != kind) ++row;
+    return static_cast<Form>(FirstForm + row);
+}();
+
+// An instruction as one run executes it, its operands resolved to the values themselves. In a
+// specialised form a constant operand's slot holds its number instead, and `integer` its integer.
+struct Step {
+    union Operand {
+        const Value* value;
+        double number;
+    };
+    Form form;
     Jump jump;
-    std::uint32_t label; // goto, if: the label's command index, or its name's index when missing
-    Value* target;       // set, arithmetic: the variable assigned
-    const Value* value1; // the first value operand
-    const Value* value2; // the second
+    std::int32_t integer = 0; // a form's constant operand as an integer
+    union {
+        Value* target;   // set, arithmetic: the variable assigned
+        const Step* to;  // goto, if: the label's step, when it exists
+    };
+    Operand operand1; // the first value operand
+    Operand operand2; // the second
 };
 
 class Run {
@@ -101,6 +162,7 @@ private:
     std::uint64_t stepLimit;
     // The variables' table entries by number, then the constants, which are only ever read.
     std::vector<Value*> values;
+    std::uint32_t variableCount = 0;
 
     Error result;
     std::vector<Step> steps; // one per instruction
@@ -108,6 +170,7 @@ private:
     const Step* end = nullptr; // the End step: where every run ends
 
     void prepare();
+    Form formOf(const Instruction& instruction, Step& step) const;
     template <bool bounded> void loop();
 
     // The handlers' common case is inline: operands that exist and are already known to be
@@ -117,6 +180,9 @@ private:
     const Instruction& instructionOf(const Step* ip) const {
         return program.code[static_cast<std::size_t>(ip - code)];
     }
+    // A value operand of the step's instruction, also where its form holds a constant's number.
+    const Value& value1Of(const Step* ip) const { return *values[instructionOf(ip).value1]; }
+    const Value& value2Of(const Step* ip) const { return *values[instructionOf(ip).value2]; }
     // Sets the result: the run stops at the command of `ip` with `message`.
     void fail(const Step* ip, std::u16string message);
     // The operand rule's check, then the value test, for one or two value operands given with
@@ -127,20 +193,32 @@ private:
                  std::u16string_view message);
 
     // Handlers take the instruction to run and return the one to run next; `end` stops.
-    const Step* jump(const Step* ip) {
-        return ip->jump == Jump::Ready ? code + ip->label : missingLabel(ip);
-    }
+    const Step* jump(const Step* ip) { return ip->jump == Jump::Ready ? ip->to : missingLabel(ip); }
     const Step* missingLabel(const Step* ip);
     const Step* stop(const Step* ip, std::u16string_view message);
 
     const Step* runExit(const Step*) { return end; }
     const Step* runMalformed(const Step* ip);
     HOT const Step* runSet(const Step* ip);
-    template <Op op> HOT const Step* runArithmetic(const Step* ip);
-    template <Op op> HOT const Step* runIntegerDivision(const Step* ip);
+    template <Op op> HOT const Step* runArithmetic(const Step* ip) {
+        return arithmetic<op>(ip, *ip->operand1.value, *ip->operand2.value);
+    }
+    template <Op op> HOT const Step* runIntegerDivision(const Step* ip) {
+        return integerDivision<op>(ip, *ip->operand1.value, *ip->operand2.value);
+    }
     HOT const Step* runIf(const Step* ip);
-    template <Op op> HOT const Step* runCompare(const Step* ip);
+    template <Op op> HOT const Step* runCompare(const Step* ip) {
+        return compare<op>(ip, *ip->operand1.value, *ip->operand2.value);
+    }
     const Step* runPlugins(const Step* ip);
+    template <Op op> HOT const Step* arithmetic(const Step* ip, const Value& x, const Value& y);
+    template <Op op> HOT const Step* integerDivision(const Step* ip, const Value& x,
+                                                     const Value& y);
+    template <Op op> HOT const Step* compare(const Step* ip, const Value& x, const Value& y);
+
+    // The specialised forms; the general handlers, out of line, take over from them.
+    template <Op op, Kind kind> HOT const Step* runForm(const Step* ip);
+    template <Op op> const Step* general(const Step* ip);
 };
 
 Error Run::execute() {
@@ -153,23 +231,66 @@ Error Run::execute() {
 }
 
 // Each variable's table entry, found once (entries never move), and each instruction's operands
-// resolved to it or to a constant, as its shape has them.
+// resolved to it or to a constant, as its shape has them; then each step's form.
 void Run::prepare() {
     values.reserve(program.variableNames.size() + program.constants.size());
     for (const std::u16string& name : program.variableNames)
         values.push_back(&EnvironmentAccess::slot(environment, name));
     for (const Value& constant : program.constants)
         values.push_back(const_cast<Value*>(&constant));
-    steps.reserve(program.code.size());
-    for (const Instruction& instruction : program.code) {
-        const ShapeLayout& layout = layoutOf(instruction.op);
-        steps.push_back({instruction.op, instruction.jump, instruction.label,
-                         layout.target >= 0 ? values[instruction.target] : nullptr,
-                         layout.value1 >= 0 ? values[instruction.value1] : nullptr,
-                         layout.value2 >= 0 ? values[instruction.value2] : nullptr});
-    }
+    variableCount = program.variableCount();
+    steps.resize(program.code.size());
     code = steps.data();
     end = code + steps.size() - 1;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Instruction& instruction = program.code[k];
+        const ShapeLayout& layout = layoutOf(instruction.op);
+        Step& step = steps[k];
+        step.jump = instruction.jump;
+        if (layout.label >= 0 && instruction.jump == Jump::Ready)
+            step.to = code + instruction.label;
+        else
+            step.target = layout.target >= 0 ? values[instruction.target] : nullptr;
+        step.operand1.value = layout.value1 >= 0 ? values[instruction.value1] : nullptr;
+        step.operand2.value = layout.value2 >= 0 ? values[instruction.value2] : nullptr;
+        step.form = formOf(instruction, step);
+    }
+}
+
+// The first row of Forms that fits the instruction, its constant moved into the step; the op
+// itself (its general handler) when none does.
+Form Run::formOf(const Instruction& instruction, Step& step) const {
+    const Op op = instruction.op;
+    const ShapeLayout& layout = layoutOf(op);
+    const bool isJump = layout.label >= 0;
+    if (isJump && instruction.jump != Jump::Ready) return static_cast<Form>(op);
+    const bool variable1 = layout.value1 >= 0 && instruction.value1 < variableCount;
+    const bool variable2 = layout.value2 >= 0 && instruction.value2 < variableCount;
+    const bool integerOnly = op == Op::Idiv || op == Op::Mod;
+    for (std::size_t row = 0; row < std::size(Forms); ++row) {
+        if (Forms[row].op != op) continue;
+        const Kind kind = Forms[row].kind;
+        const bool fits = [&] {
+            if (kind == Kind::VV)
+                return (layout.value1 < 0 || variable1) && (layout.value2 < 0 || variable2);
+            const bool constantFirst = kind == Kind::IV || kind == Kind::NV;
+            if (constantFirst ? !variable2 || variable1 : !variable1 || variable2) return false;
+            const Value& constant = *values[constantFirst ? instruction.value1 : instruction.value2];
+            const State state = constant.state();
+            const bool integer = has(state, Integer) && (integerOnly || has(state, Number));
+            const bool number = has(state, Number) && !integerOnly;
+            if (kind == Kind::VI || kind == Kind::IV ? !integer : !number) return false;
+            // A divisor of 0 is the general handler's (its check comes after the operands').
+            if (!constantFirst && (op == Op::Div || integerOnly) &&
+                (integerOnly ? constant.integer() == 0 : constant.number() == 0))
+                return false;
+            (constantFirst ? step.operand1 : step.operand2).number = constant.number();
+            step.integer = constant.integer();
+            return true;
+        }();
+        if (fits) return static_cast<Form>(FirstForm + row);
+    }
+    return static_cast<Form>(op);
 }
 
 // The loop dispatches on each instruction's op. With GCC and clang it is threaded: every
@@ -189,34 +310,47 @@ template <bool bounded> void Run::loop() {
     const Step* ip = code;
 #if THREADED_DISPATCH
 #define LINESCRIPT_HANDLER_ADDRESS(name, shape, word, format, handler) &&Handle##name,
+#define LINESCRIPT_FORM_ADDRESS(op, kind) &&Handle##op##kind,
     static void* const handlers[] = {LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER_ADDRESS) &&
-                                     HandleEnd};
+                                     HandleEnd, LINESCRIPT_FORMS(LINESCRIPT_FORM_ADDRESS)};
+#undef LINESCRIPT_FORM_ADDRESS
 #undef LINESCRIPT_HANDLER_ADDRESS
 #define HANDLER(op) Handle##op
+#define FORM_HANDLER(op, kind) Handle##op##kind
 #define NEXT                                                                                       \
     do {                                                                                           \
         if (bounded && ip != end && stepsLeft-- == 0) goto StepLimit;                              \
-        goto* handlers[static_cast<std::size_t>(ip->op)];                                          \
+        goto* handlers[ip->form];                                                                  \
     } while (0)
     NEXT;
 #else
-#define HANDLER(op) case Op::op
+#define HANDLER(op) case static_cast<Form>(Op::op)
+#define FORM_HANDLER(op, kind) case FormOf<Op::op, Kind::kind>
 #define NEXT continue
     for (;;) {
         if (bounded && ip != end && stepsLeft-- == 0) goto StepLimit;
-        switch (ip->op) {
+        switch (ip->form) {
 #endif
 #define LINESCRIPT_HANDLER(name, shape, word, format, handler)                                     \
     HANDLER(name) : ip = handler(ip);                                                              \
     NEXT;
     LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER)
 #undef LINESCRIPT_HANDLER
+#define LINESCRIPT_FORM_HANDLER(op, kind)                                                          \
+    FORM_HANDLER(op, kind) : ip = runForm<Op::op, Kind::kind>(ip);                                 \
+    NEXT;
+    LINESCRIPT_FORMS(LINESCRIPT_FORM_HANDLER)
+#undef LINESCRIPT_FORM_HANDLER
     HANDLER(End) : return;
+#if !THREADED_DISPATCH
+    default: return;
+#endif
 #if !THREADED_DISPATCH
 }
 }
 #endif
 #undef NEXT
+#undef FORM_HANDLER
 #undef HANDLER
 StepLimit : stop(ip, messages::StepLimitReached);
 }
@@ -257,7 +391,8 @@ bool Run::checked(const Step* ip, const Value& x, const Value& y, State required
 }
 
 const Step* Run::missingLabel(const Step* ip) {
-    fail(ip, joined(messages::LabelPrefix, program.missingLabels[ip->label], messages::NotExist));
+    fail(ip, joined(messages::LabelPrefix, program.missingLabels[instructionOf(ip).label],
+                    messages::NotExist));
     return end;
 }
 
@@ -268,7 +403,7 @@ const Step* Run::runMalformed(const Step* ip) {
 
 // set target value
 const Step* Run::runSet(const Step* ip) {
-    const Value& value = *ip->value1;
+    const Value& value = *ip->operand1.value;
     if (!value.exists()) {
         checked(ip, value, instructionOf(ip).value1, Exists, {});
         return end;
@@ -279,9 +414,8 @@ const Step* Run::runSet(const Step* ip) {
 }
 
 // add target value1 value2    (likewise minus, mul, div)
-template <Op op> const Step* Run::runArithmetic(const Step* ip) {
-    const Value& Param1 = *ip->value1;
-    const Value& Param2 = *ip->value2;
+template <Op op>
+const Step* Run::arithmetic(const Step* ip, const Value& Param1, const Value& Param2) {
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
         !checked(ip, Param1, Param2, Number, messages::NotANumber))
         return end;
@@ -300,9 +434,8 @@ template <Op op> const Step* Run::runArithmetic(const Step* ip) {
 }
 
 // idiv target value1 value2    (likewise mod)
-template <Op op> const Step* Run::runIntegerDivision(const Step* ip) {
-    const Value& Param1 = *ip->value1;
-    const Value& Param2 = *ip->value2;
+template <Op op>
+const Step* Run::integerDivision(const Step* ip, const Value& Param1, const Value& Param2) {
     if (!bothHave(Param1.state(), Param2.state(), Exists | Integer) &&
         !checked(ip, Param1, Param2, Integer, messages::NotAnInteger))
         return end;
@@ -313,7 +446,7 @@ template <Op op> const Step* Run::runIntegerDivision(const Step* ip) {
 
 // if value goto label
 const Step* Run::runIf(const Step* ip) {
-    const Value& Param1 = *ip->value1;
+    const Value& Param1 = *ip->operand1.value;
     if (!has(Param1.state(), Exists | Integer) &&
         !checked(ip, Param1, instructionOf(ip).value1, Integer, messages::NotAnInteger))
         return end;
@@ -322,9 +455,8 @@ const Step* Run::runIf(const Step* ip) {
 }
 
 // if value1 opcode value2 goto label
-template <Op op> const Step* Run::runCompare(const Step* ip) {
-    const Value& Param1 = *ip->value1;
-    const Value& Param2 = *ip->value2;
+template <Op op>
+const Step* Run::compare(const Step* ip, const Value& Param1, const Value& Param2) {
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
         !checked(ip, Param1, Param2, Number, messages::NotAnInteger))
         return end;
@@ -334,6 +466,89 @@ template <Op op> const Step* Run::runCompare(const Step* ip) {
         if (!compared<op>(Param1.number(), Param2.number())) return ip + 1;
         if (ip->jump == Jump::BadShape) return stop(ip, messages::IfFormat);
         return jump(ip);
+    }
+}
+
+// The general handler of the op, for a step of any form, with the instruction's own operands.
+template <Op op> const Step* Run::general(const Step* ip) {
+    if constexpr (op == Op::Goto) {
+        return jump(ip);
+    } else if constexpr (op == Op::If) {
+        return runIf(ip);
+    } else if constexpr (isComparison(op)) {
+        return compare<op>(ip, value1Of(ip), value2Of(ip));
+    } else if constexpr (op == Op::Idiv || op == Op::Mod) {
+        return integerDivision<op>(ip, value1Of(ip), value2Of(ip));
+    } else {
+        return arithmetic<op>(ip, value1Of(ip), value2Of(ip));
+    }
+}
+
+template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
+    if constexpr (op == Op::Goto) {
+        return ip->to;
+    } else if constexpr (op == Op::If) {
+        const Value& x = *ip->operand1.value;
+        if (!has(x.state(), Exists | Integer)) return general<op>(ip);
+        return x.integer() != 0 ? ip->to : ip + 1;
+    } else if constexpr (isComparison(op)) {
+        double a, b;
+        if constexpr (kind == Kind::VV) {
+            const Value &x = *ip->operand1.value, &y = *ip->operand2.value;
+            if (!bothHave(x.state(), y.state(), Exists | Number)) return general<op>(ip);
+            a = x.number();
+            b = y.number();
+        } else {
+            const Value& x = *(kind == Kind::VN ? ip->operand1 : ip->operand2).value;
+            if (!has(x.state(), Exists | Number)) return general<op>(ip);
+            a = kind == Kind::VN ? x.number() : ip->operand1.number;
+            b = kind == Kind::VN ? ip->operand2.number : x.number();
+        }
+        return compared<op>(a, b) ? ip->to : ip + 1;
+    } else {
+        // Arithmetic of a variable and a constant.
+        constexpr bool constantFirst = kind == Kind::IV || kind == Kind::NV;
+        const Value& x = *(constantFirst ? ip->operand2 : ip->operand1).value;
+        const State state = x.state();
+        const auto integers = [&](std::int32_t& a, std::int32_t& b) {
+            a = constantFirst ? ip->integer : x.integer();
+            b = constantFirst ? x.integer() : ip->integer;
+        };
+        const auto numbers = [&](double& a, double& b) {
+            a = constantFirst ? ip->operand1.number : x.number();
+            b = constantFirst ? x.number() : ip->operand2.number;
+        };
+        if constexpr (op == Op::Idiv || op == Op::Mod) {
+            if (!has(state, Exists | Integer) || (constantFirst && x.integer() == 0))
+                return general<op>(ip);
+            std::int32_t a, b;
+            integers(a, b);
+            ip->target->setInteger(computed<op>(a, b));
+        } else if constexpr (op == Op::Div) {
+            if (!has(state, Exists | Number) || (constantFirst && x.number() == 0))
+                return general<op>(ip);
+            double a, b;
+            numbers(a, b);
+            ip->target->setNumber(a / b);
+        } else if (kind == Kind::VI || kind == Kind::IV) {
+            if (has(state, Exists | Integer | Number)) {
+                std::int32_t a, b;
+                integers(a, b);
+                ip->target->setInteger(computed<op>(a, b));
+            } else if (has(state, Exists | Number)) {
+                double a, b;
+                numbers(a, b);
+                ip->target->setNumber(computed<op>(a, b));
+            } else {
+                return general<op>(ip);
+            }
+        } else {
+            if (!has(state, Exists | Number)) return general<op>(ip);
+            double a, b;
+            numbers(a, b);
+            ip->target->setNumber(computed<op>(a, b));
+        }
+        return ip + 1;
     }
 }
 
