@@ -1,27 +1,19 @@
-// Interpreter: the plug-in registry and Script::runCommands, the loop that executes commands,
-// with the built-in commands as its branches and everything else offered to the plug-ins
-// (Script.cpp gives the outcome its kind, line and column).
+// Interpreter: runProgram, the loop that executes commands, with the built-in commands as its
+// branches and everything else offered to the plug-ins (Script.cpp gives the outcome its kind,
+// line and column).
 //
 // Each branch makes its checks in the language's fixed order. Before it starts, a run resolves
 // every instruction's operands to the variables' table entries and to the constants that
 // compilation classified, so a command neither searches for a variable nor parses a number it
 // has seen before.
 
-#include <algorithm>
 #include <cstring>
 
 #include "Program.h"
 #include "VariableTable.h"
 #include "script/Messages.h"
-#include "script/Script.h"
 
 namespace script {
-
-void Script::addPlugin(Plugin* plugin) {
-    if (plugin && std::find(plugins.begin(), plugins.end(), plugin) == plugins.end())
-        plugins.push_back(plugin);
-}
-
 namespace detail {
 namespace {
 
@@ -39,9 +31,9 @@ std::u16string joined(std::u16string_view a, std::u16string_view b, std::u16stri
     return text;
 }
 
-constexpr State Exists = Value::Exists;
-constexpr State Integer = Value::Integer;
-constexpr State Number = Value::Number;
+constexpr State Exists = Slot::Exists;
+constexpr State Integer = Slot::Integer;
+constexpr State Number = Slot::Number;
 
 // Integer arithmetic wraps to 32 bits: computed on unsigned values, read back as signed.
 inline std::int32_t wrapped(std::uint32_t bits) {
@@ -81,9 +73,9 @@ struct Step {
     Op op;
     Jump jump;
     std::uint32_t label; // goto, if: the label's command index, or its name's index when missing
-    Value* target;       // set, arithmetic: the variable assigned
-    const Value* value1; // the first value operand
-    const Value* value2; // the second
+    Slot* target;       // set, arithmetic: the variable assigned
+    const Slot* value1; // the first value operand
+    const Slot* value2; // the second
 };
 
 class Run {
@@ -100,7 +92,7 @@ private:
     Environment& environment;
     std::uint64_t stepLimit;
     // The variables' table entries by number, then the constants, which are only ever read.
-    std::vector<Value*> values;
+    std::vector<Slot*> values;
 
     Error result;
     std::vector<Step> steps; // one per instruction
@@ -121,9 +113,9 @@ private:
     void fail(const Step* ip, std::u16string message);
     // The operand rule's check, then the value test, for one or two value operands given with
     // their numbers in the operand table. False when the run stops.
-    bool checked(const Step* ip, const Value& x, std::uint32_t operand, State required,
+    bool checked(const Step* ip, const Slot& x, std::uint32_t operand, State required,
                  std::u16string_view message);
-    bool checked(const Step* ip, const Value& x, const Value& y, State required,
+    bool checked(const Step* ip, const Slot& x, const Slot& y, State required,
                  std::u16string_view message);
 
     // Handlers take the instruction to run and return the one to run next; `end` stops.
@@ -158,8 +150,8 @@ void Run::prepare() {
     values.reserve(program.variableNames.size() + program.constants.size());
     for (const std::u16string& name : program.variableNames)
         values.push_back(&EnvironmentAccess::slot(environment, name));
-    for (const Value& constant : program.constants)
-        values.push_back(const_cast<Value*>(&constant));
+    for (const Slot& constant : program.constants)
+        values.push_back(const_cast<Slot*>(&constant));
     steps.reserve(program.code.size());
     for (const Instruction& instruction : program.code) {
         const ShapeLayout& layout = layoutOf(instruction.op);
@@ -235,7 +227,7 @@ const Step* Run::stop(const Step* ip, std::u16string_view message) {
     return end;
 }
 
-bool Run::checked(const Step* ip, const Value& x, std::uint32_t operand, State required,
+bool Run::checked(const Step* ip, const Slot& x, std::uint32_t operand, State required,
                   std::u16string_view message) {
     if (!x.exists()) { // a constant always exists: this is a variable
         fail(ip,
@@ -247,7 +239,7 @@ bool Run::checked(const Step* ip, const Value& x, std::uint32_t operand, State r
     return false;
 }
 
-bool Run::checked(const Step* ip, const Value& x, const Value& y, State required,
+bool Run::checked(const Step* ip, const Slot& x, const Slot& y, State required,
                   std::u16string_view message) {
     // Both operands are resolved before either is tested.
     const std::uint32_t xOperand = instructionOf(ip).value1, yOperand = instructionOf(ip).value2;
@@ -268,24 +260,24 @@ const Step* Run::runMalformed(const Step* ip) {
 
 // set target value
 const Step* Run::runSet(const Step* ip) {
-    const Value& value = *ip->value1;
+    const Slot& value = *ip->value1;
     if (!value.exists()) {
         checked(ip, value, instructionOf(ip).value1, Exists, {});
         return end;
     }
-    Value& assigned = *ip->target;
+    Slot& assigned = *ip->target;
     if (&assigned != &value) assigned.assign(value);
     return ip + 1;
 }
 
 // add target value1 value2    (likewise minus, mul, div)
 template <Op op> const Step* Run::runArithmetic(const Step* ip) {
-    const Value& Param1 = *ip->value1;
-    const Value& Param2 = *ip->value2;
+    const Slot& Param1 = *ip->value1;
+    const Slot& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
         !checked(ip, Param1, Param2, Number, messages::NotANumber))
         return end;
-    Value& assigned = *ip->target;
+    Slot& assigned = *ip->target;
     if constexpr (op == Op::Div) {
         if (Param2.number() == 0) return stop(ip, messages::ZeroDivisor);
         assigned.setNumber(Param1.number() / Param2.number());
@@ -301,8 +293,8 @@ template <Op op> const Step* Run::runArithmetic(const Step* ip) {
 
 // idiv target value1 value2    (likewise mod)
 template <Op op> const Step* Run::runIntegerDivision(const Step* ip) {
-    const Value& Param1 = *ip->value1;
-    const Value& Param2 = *ip->value2;
+    const Slot& Param1 = *ip->value1;
+    const Slot& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Integer) &&
         !checked(ip, Param1, Param2, Integer, messages::NotAnInteger))
         return end;
@@ -313,7 +305,7 @@ template <Op op> const Step* Run::runIntegerDivision(const Step* ip) {
 
 // if value goto label
 const Step* Run::runIf(const Step* ip) {
-    const Value& Param1 = *ip->value1;
+    const Slot& Param1 = *ip->value1;
     if (!has(Param1.state(), Exists | Integer) &&
         !checked(ip, Param1, instructionOf(ip).value1, Integer, messages::NotAnInteger))
         return end;
@@ -323,8 +315,8 @@ const Step* Run::runIf(const Step* ip) {
 
 // if value1 opcode value2 goto label
 template <Op op> const Step* Run::runCompare(const Step* ip) {
-    const Value& Param1 = *ip->value1;
-    const Value& Param2 = *ip->value2;
+    const Slot& Param1 = *ip->value1;
+    const Slot& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
         !checked(ip, Param1, Param2, Number, messages::NotAnInteger))
         return end;
@@ -360,11 +352,11 @@ const Step* Run::runPlugins(const Step* ip) {
 }
 
 } // namespace
-} // namespace detail
 
-Error Script::runCommands(Environment& environment) const {
-    if (!program) return Error{};
-    return detail::Run(*program, plugins, environment, stepLimit).execute();
+Error runProgram(const Program& program, const std::vector<Plugin*>& plugins,
+                 Environment& environment, std::uint64_t stepLimit) {
+    return Run(program, plugins, environment, stepLimit).execute();
 }
 
+} // namespace detail
 } // namespace script
