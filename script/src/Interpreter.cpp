@@ -73,9 +73,9 @@ struct Step {
     Op op;
     Jump jump;
     std::uint32_t label; // goto, if: the label's command index, or its name's index when missing
-    Slot* target;       // set, arithmetic: the variable assigned
-    const Slot* value1; // the first value operand
-    const Slot* value2; // the second
+    Slot* target;        // set, arithmetic: the variable assigned
+    const Slot* value1;  // the first value operand
+    const Slot* value2;  // the second
 };
 
 class Run {
