@@ -1,27 +1,19 @@
-// Interpreter: the plug-in registry and Script::runCommands, the loop that executes commands,
-// with the built-in commands as its branches and everything else offered to the plug-ins
-// (Script.cpp gives the outcome its kind, line and column).
+// Interpreter: runProgram, the loop that executes commands, with the built-in commands as its
+// branches and everything else offered to the plug-ins (Script.cpp gives the outcome its kind,
+// line and column).
 //
 // Each branch makes its checks in the language's fixed order. Before it starts, a run resolves
 // every instruction's operands to the variables' table entries and to the constants that
 // compilation classified, so a command neither searches for a variable nor parses a number it
 // has seen before.
 
-#include <algorithm>
 #include <cstring>
 
 #include "Program.h"
 #include "VariableTable.h"
 #include "script/Messages.h"
-#include "script/Script.h"
 
 namespace script {
-
-void Script::addPlugin(Plugin* plugin) {
-    if (plugin && std::find(plugins.begin(), plugins.end(), plugin) == plugins.end())
-        plugins.push_back(plugin);
-}
-
 namespace detail {
 namespace {
 
@@ -39,9 +31,9 @@ std::u16string joined(std::u16string_view a, std::u16string_view b, std::u16stri
     return text;
 }
 
-constexpr State Exists = Value::Exists;
-constexpr State Integer = Value::Integer;
-constexpr State Number = Value::Number;
+constexpr State Exists = Slot::Exists;
+constexpr State Integer = Slot::Integer;
+constexpr State Number = Slot::Number;
 
 // Integer arithmetic wraps to 32 bits: computed on unsigned values, read back as signed.
 inline std::int32_t wrapped(std::uint32_t bits) {
@@ -133,14 +125,14 @@ template <Op op, Kind kind> constexpr Form FormOf = [] {
 // specialised form a constant operand's slot holds its number instead, and `integer` its integer.
 struct Step {
     union Operand {
-        const Value* value;
+        const Slot* value;
         double number;
     };
     Form form;
     Jump jump;
     std::int32_t integer = 0; // a form's constant operand as an integer
     union {
-        Value* target;   // set, arithmetic: the variable assigned
+        Slot* target;   // set, arithmetic: the variable assigned
         const Step* to;  // goto, if: the label's step, when it exists
     };
     Operand operand1; // the first value operand
@@ -161,7 +153,7 @@ private:
     Environment& environment;
     std::uint64_t stepLimit;
     // The variables' table entries by number, then the constants, which are only ever read.
-    std::vector<Value*> values;
+    std::vector<Slot*> values;
     std::uint32_t variableCount = 0;
 
     Error result;
@@ -181,15 +173,15 @@ private:
         return program.code[static_cast<std::size_t>(ip - code)];
     }
     // A value operand of the step's instruction, also where its form holds a constant's number.
-    const Value& value1Of(const Step* ip) const { return *values[instructionOf(ip).value1]; }
-    const Value& value2Of(const Step* ip) const { return *values[instructionOf(ip).value2]; }
+    const Slot& value1Of(const Step* ip) const { return *values[instructionOf(ip).value1]; }
+    const Slot& value2Of(const Step* ip) const { return *values[instructionOf(ip).value2]; }
     // Sets the result: the run stops at the command of `ip` with `message`.
     void fail(const Step* ip, std::u16string message);
     // The operand rule's check, then the value test, for one or two value operands given with
     // their numbers in the operand table. False when the run stops.
-    bool checked(const Step* ip, const Value& x, std::uint32_t operand, State required,
+    bool checked(const Step* ip, const Slot& x, std::uint32_t operand, State required,
                  std::u16string_view message);
-    bool checked(const Step* ip, const Value& x, const Value& y, State required,
+    bool checked(const Step* ip, const Slot& x, const Slot& y, State required,
                  std::u16string_view message);
 
     // Handlers take the instruction to run and return the one to run next; `end` stops.
@@ -211,10 +203,10 @@ private:
         return compare<op>(ip, *ip->operand1.value, *ip->operand2.value);
     }
     const Step* runPlugins(const Step* ip);
-    template <Op op> HOT const Step* arithmetic(const Step* ip, const Value& x, const Value& y);
-    template <Op op> HOT const Step* integerDivision(const Step* ip, const Value& x,
-                                                     const Value& y);
-    template <Op op> HOT const Step* compare(const Step* ip, const Value& x, const Value& y);
+    template <Op op> HOT const Step* arithmetic(const Step* ip, const Slot& x, const Slot& y);
+    template <Op op> HOT const Step* integerDivision(const Step* ip, const Slot& x,
+                                                     const Slot& y);
+    template <Op op> HOT const Step* compare(const Step* ip, const Slot& x, const Slot& y);
 
     // The specialised forms; the general handlers, out of line, take over from them.
     template <Op op, Kind kind> HOT const Step* runForm(const Step* ip);
@@ -236,8 +228,8 @@ void Run::prepare() {
     values.reserve(program.variableNames.size() + program.constants.size());
     for (const std::u16string& name : program.variableNames)
         values.push_back(&EnvironmentAccess::slot(environment, name));
-    for (const Value& constant : program.constants)
-        values.push_back(const_cast<Value*>(&constant));
+    for (const Slot& constant : program.constants)
+        values.push_back(const_cast<Slot*>(&constant));
     variableCount = program.variableCount();
     steps.resize(program.code.size());
     code = steps.data();
@@ -275,7 +267,7 @@ Form Run::formOf(const Instruction& instruction, Step& step) const {
                 return (layout.value1 < 0 || variable1) && (layout.value2 < 0 || variable2);
             const bool constantFirst = kind == Kind::IV || kind == Kind::NV;
             if (constantFirst ? !variable2 || variable1 : !variable1 || variable2) return false;
-            const Value& constant = *values[constantFirst ? instruction.value1 : instruction.value2];
+            const Slot& constant = *values[constantFirst ? instruction.value1 : instruction.value2];
             const State state = constant.state();
             const bool integer = has(state, Integer) && (integerOnly || has(state, Number));
             const bool number = has(state, Number) && !integerOnly;
@@ -369,7 +361,7 @@ const Step* Run::stop(const Step* ip, std::u16string_view message) {
     return end;
 }
 
-bool Run::checked(const Step* ip, const Value& x, std::uint32_t operand, State required,
+bool Run::checked(const Step* ip, const Slot& x, std::uint32_t operand, State required,
                   std::u16string_view message) {
     if (!x.exists()) { // a constant always exists: this is a variable
         fail(ip,
@@ -381,7 +373,7 @@ bool Run::checked(const Step* ip, const Value& x, std::uint32_t operand, State r
     return false;
 }
 
-bool Run::checked(const Step* ip, const Value& x, const Value& y, State required,
+bool Run::checked(const Step* ip, const Slot& x, const Slot& y, State required,
                   std::u16string_view message) {
     // Both operands are resolved before either is tested.
     const std::uint32_t xOperand = instructionOf(ip).value1, yOperand = instructionOf(ip).value2;
@@ -403,23 +395,23 @@ const Step* Run::runMalformed(const Step* ip) {
 
 // set target value
 const Step* Run::runSet(const Step* ip) {
-    const Value& value = *ip->operand1.value;
+    const Slot& value = *ip->operand1.value;
     if (!value.exists()) {
         checked(ip, value, instructionOf(ip).value1, Exists, {});
         return end;
     }
-    Value& assigned = *ip->target;
+    Slot& assigned = *ip->target;
     if (&assigned != &value) assigned.assign(value);
     return ip + 1;
 }
 
 // add target value1 value2    (likewise minus, mul, div)
 template <Op op>
-const Step* Run::arithmetic(const Step* ip, const Value& Param1, const Value& Param2) {
+const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Param2) {
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
         !checked(ip, Param1, Param2, Number, messages::NotANumber))
         return end;
-    Value& assigned = *ip->target;
+    Slot& assigned = *ip->target;
     if constexpr (op == Op::Div) {
         if (Param2.number() == 0) return stop(ip, messages::ZeroDivisor);
         assigned.setNumber(Param1.number() / Param2.number());
@@ -435,7 +427,7 @@ const Step* Run::arithmetic(const Step* ip, const Value& Param1, const Value& Pa
 
 // idiv target value1 value2    (likewise mod)
 template <Op op>
-const Step* Run::integerDivision(const Step* ip, const Value& Param1, const Value& Param2) {
+const Step* Run::integerDivision(const Step* ip, const Slot& Param1, const Slot& Param2) {
     if (!bothHave(Param1.state(), Param2.state(), Exists | Integer) &&
         !checked(ip, Param1, Param2, Integer, messages::NotAnInteger))
         return end;
@@ -446,7 +438,7 @@ const Step* Run::integerDivision(const Step* ip, const Value& Param1, const Valu
 
 // if value goto label
 const Step* Run::runIf(const Step* ip) {
-    const Value& Param1 = *ip->operand1.value;
+    const Slot& Param1 = *ip->operand1.value;
     if (!has(Param1.state(), Exists | Integer) &&
         !checked(ip, Param1, instructionOf(ip).value1, Integer, messages::NotAnInteger))
         return end;
@@ -456,7 +448,7 @@ const Step* Run::runIf(const Step* ip) {
 
 // if value1 opcode value2 goto label
 template <Op op>
-const Step* Run::compare(const Step* ip, const Value& Param1, const Value& Param2) {
+const Step* Run::compare(const Step* ip, const Slot& Param1, const Slot& Param2) {
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
         !checked(ip, Param1, Param2, Number, messages::NotAnInteger))
         return end;
@@ -488,18 +480,18 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
     if constexpr (op == Op::Goto) {
         return ip->to;
     } else if constexpr (op == Op::If) {
-        const Value& x = *ip->operand1.value;
+        const Slot& x = *ip->operand1.value;
         if (!has(x.state(), Exists | Integer)) return general<op>(ip);
         return x.integer() != 0 ? ip->to : ip + 1;
     } else if constexpr (isComparison(op)) {
         double a, b;
         if constexpr (kind == Kind::VV) {
-            const Value &x = *ip->operand1.value, &y = *ip->operand2.value;
+            const Slot &x = *ip->operand1.value, &y = *ip->operand2.value;
             if (!bothHave(x.state(), y.state(), Exists | Number)) return general<op>(ip);
             a = x.number();
             b = y.number();
         } else {
-            const Value& x = *(kind == Kind::VN ? ip->operand1 : ip->operand2).value;
+            const Slot& x = *(kind == Kind::VN ? ip->operand1 : ip->operand2).value;
             if (!has(x.state(), Exists | Number)) return general<op>(ip);
             a = kind == Kind::VN ? x.number() : ip->operand1.number;
             b = kind == Kind::VN ? ip->operand2.number : x.number();
@@ -508,7 +500,7 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
     } else {
         // Arithmetic of a variable and a constant.
         constexpr bool constantFirst = kind == Kind::IV || kind == Kind::NV;
-        const Value& x = *(constantFirst ? ip->operand2 : ip->operand1).value;
+        const Slot& x = *(constantFirst ? ip->operand2 : ip->operand1).value;
         const State state = x.state();
         const auto integers = [&](std::int32_t& a, std::int32_t& b) {
             a = constantFirst ? ip->integer : x.integer();
@@ -575,11 +567,11 @@ const Step* Run::runPlugins(const Step* ip) {
 }
 
 } // namespace
-} // namespace detail
 
-Error Script::runCommands(Environment& environment) const {
-    if (!program) return Error{};
-    return detail::Run(*program, plugins, environment, stepLimit).execute();
+Error runProgram(const Program& program, const std::vector<Plugin*>& plugins,
+                 Environment& environment, std::uint64_t stepLimit) {
+    return Run(program, plugins, environment, stepLimit).execute();
 }
 
+} // namespace detail
 } // namespace script

@@ -74,7 +74,7 @@ std::uint32_t ProgramBuilder::operandOf(const LexerToken& token) {
     if (isIdentifier(token)) return variableOf(token);
     auto [number, added] = constantIds.numberOf(textOf(token));
     if (added) {
-        Value& constant = program.constants.emplace_back(token.text);
+        Slot& constant = program.constants.emplace_back(token.text);
         constant.markExists();
         constant.classifiedState(); // classified once, here
     }
