@@ -5,7 +5,9 @@
 // Each branch makes its checks in the language's fixed order. Before it starts, a run resolves
 // every instruction's operands to the variables' table entries and to the constants that
 // compilation classified, so a command neither searches for a variable nor parses a number it
-// has seen before.
+// has seen before. A run that may end between commands (a step limit, an observer, a
+// cancellation) checks before each one, in a loop of its own; the plain run's loop checks
+// nothing.
 
 #include <cstring>
 
@@ -142,8 +144,9 @@ struct Step {
 class Run {
 public:
     Run(const Program& program, const std::vector<Plugin*>& plugins, Environment& environment,
-        std::uint64_t stepLimit)
-        : program(program), plugins(plugins), environment(environment), stepLimit(stepLimit) {}
+        std::uint64_t stepLimit, const RunOptions& options)
+        : program(program), plugins(plugins), environment(environment), stepLimit(stepLimit),
+          stepsLeft(stepLimit), observer(options.observer), cancellation(options.cancellation) {}
 
     Error execute();
 
@@ -152,6 +155,10 @@ private:
     const std::vector<Plugin*>& plugins;
     Environment& environment;
     std::uint64_t stepLimit;
+    std::uint64_t stepsLeft;
+    Observer* observer;
+    const Cancellation* cancellation;
+    std::vector<TextLocation> locations; // of each command, when observed
     // The variables' table entries by number, then the constants, which are only ever read.
     std::vector<Slot*> values;
     std::uint32_t variableCount = 0;
@@ -163,7 +170,20 @@ private:
 
     void prepare();
     Form formOf(const Instruction& instruction, Step& step) const;
-    template <bool bounded> void loop();
+    void locateCommands();
+    // The loop, checked when something may end the run between commands: a step limit, an
+    // observer or a cancellation. An unchecked run does nothing between its commands.
+    template <bool checked> void loop();
+    // Before each command of a checked run: false when the run stops there, the result set.
+    HOT bool admitted(const Step* ip) {
+        if (cancellation && cancellation->requested())
+            return halted(ip, ErrorKind::Cancelled, messages::RunCancelled);
+        if (stepLimit && stepsLeft-- == 0)
+            return halted(ip, ErrorKind::StepLimit, messages::StepLimitReached);
+        return !observer || observed(ip);
+    }
+    bool observed(const Step* ip);
+    bool halted(const Step* ip, ErrorKind kind, std::u16string_view message);
 
     // The handlers' common case is inline: operands that exist and are already known to be
     // what the command needs. Everything else goes through the checks below, out of line, in
@@ -215,7 +235,7 @@ private:
 
 Error Run::execute() {
     prepare();
-    if (stepLimit)
+    if (stepLimit || observer || cancellation)
         loop<true>();
     else
         loop<false>();
@@ -247,6 +267,45 @@ void Run::prepare() {
         step.operand2.value = layout.value2 >= 0 ? values[instruction.value2] : nullptr;
         step.form = formOf(instruction, step);
     }
+    if (observer) locateCommands();
+}
+
+// Each command's line and column, in one pass over the text: commands stand in text order.
+void Run::locateCommands() {
+    locations.reserve(program.code.size());
+    const char16_t* text = program.text;
+    std::size_t at = 0;
+    TextLocation where{1, 1};
+    for (const Instruction& instruction : program.code) {
+        if (instruction.op == Op::End) break;
+        for (const std::size_t offset = instruction.offset(); at != offset; ++at) {
+            const char16_t c = text[at];
+            // In CR LF the LF ends the line. A command's first character is no line end, so
+            // the character after a CR before it is still before it.
+            if (c == u'\n' || (c == u'\r' && !(at + 1 != offset && text[at + 1] == u'\n'))) {
+                ++where.line;
+                where.column = 1;
+            } else if (c != u'\r') {
+                ++where.column;
+            }
+        }
+        locations.push_back(where);
+    }
+}
+
+bool Run::observed(const Step* ip) {
+    const std::size_t index = static_cast<std::size_t>(ip - code);
+    const StepView step{static_cast<std::uint32_t>(index), locations[index].line,
+                        locations[index].column, program.positionOf(program.code[index]),
+                        environment};
+    return observer->beforeCommand(step) ||
+           halted(ip, ErrorKind::Stopped, messages::ObserverStopped);
+}
+
+bool Run::halted(const Step* ip, ErrorKind kind, std::u16string_view message) {
+    fail(ip, std::u16string(message));
+    result.kind = kind;
+    return false;
 }
 
 // The first row of Forms that fits the instruction, its constant moved into the step; the op
@@ -297,9 +356,13 @@ Form Run::formOf(const Instruction& instruction, Step& step) const {
 #define THREADED_DISPATCH 0
 #endif
 
-template <bool bounded> void Run::loop() {
-    std::uint64_t stepsLeft = stepLimit;
+// The body is written once, for both forms: HANDLER names a handler's entry and NEXT goes on to
+// the instruction at ip; CHECKPOINT, before every instruction but End, is where a checked run
+// may stop.
+template <bool checked> void Run::loop() {
     const Step* ip = code;
+#define CHECKPOINT                                                                                 \
+    if (checked && ip != end && !admitted(ip)) return
 #if THREADED_DISPATCH
 #define LINESCRIPT_HANDLER_ADDRESS(name, shape, word, format, handler) &&Handle##name,
 #define LINESCRIPT_FORM_ADDRESS(op, kind) &&Handle##op##kind,
@@ -311,7 +374,7 @@ template <bool bounded> void Run::loop() {
 #define FORM_HANDLER(op, kind) Handle##op##kind
 #define NEXT                                                                                       \
     do {                                                                                           \
-        if (bounded && ip != end && stepsLeft-- == 0) goto StepLimit;                              \
+        CHECKPOINT;                                                                                \
         goto* handlers[ip->form];                                                                  \
     } while (0)
     NEXT;
@@ -320,7 +383,7 @@ template <bool bounded> void Run::loop() {
 #define FORM_HANDLER(op, kind) case FormOf<Op::op, Kind::kind>
 #define NEXT continue
     for (;;) {
-        if (bounded && ip != end && stepsLeft-- == 0) goto StepLimit;
+        CHECKPOINT;
         switch (ip->form) {
 #endif
 #define LINESCRIPT_HANDLER(name, shape, word, format, handler)                                     \
@@ -344,7 +407,7 @@ template <bool bounded> void Run::loop() {
 #undef NEXT
 #undef FORM_HANDLER
 #undef HANDLER
-StepLimit : stop(ip, messages::StepLimitReached);
+#undef CHECKPOINT
 }
 
 #if THREADED_DISPATCH
@@ -569,8 +632,8 @@ const Step* Run::runPlugins(const Step* ip) {
 } // namespace
 
 Error runProgram(const Program& program, const std::vector<Plugin*>& plugins,
-                 Environment& environment, std::uint64_t stepLimit) {
-    return Run(program, plugins, environment, stepLimit).execute();
+                 Environment& environment, std::uint64_t stepLimit, const RunOptions& options) {
+    return Run(program, plugins, environment, stepLimit, options).execute();
 }
 
 } // namespace detail

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "Program.h"
-#include "script/Messages.h"
 
 namespace script {
 
@@ -57,14 +56,16 @@ Error Script::compile(const std::u16string& text) {
 }
 
 Error Script::run(Environment& environment) const {
+    return run(environment, RunOptions{});
+}
+
+Error Script::run(Environment& environment, const RunOptions& options) const {
     if (compileError.errorPosition) return compileError;
     if (!program) return Error{};
-    Error aError = detail::runProgram(*program, plugins, environment, stepLimit);
+    Error aError = detail::runProgram(*program, plugins, environment, stepLimit, options);
     if (aError.errorPosition) {
-        // The run tags a plug-in's failure; of its own errors only the bound has this text.
-        if (aError.kind == ErrorKind::None)
-            aError.kind = aError.message == messages::StepLimitReached ? ErrorKind::StepLimit
-                                                                       : ErrorKind::Run;
+        // The run tags the failures that are not a command's own.
+        if (aError.kind == ErrorKind::None) aError.kind = ErrorKind::Run;
         locateIn(aError, source, program->text);
     }
     return aError;

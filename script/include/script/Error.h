@@ -14,6 +14,8 @@ enum class ErrorKind : std::int32_t {
     Run = 2,       // a command failed: a built-in one, or one that no plug-in handled
     StepLimit = 3, // the run reached the bound set with Script::setStepLimit
     Plugin = 4,    // a plug-in returned Failed; the message is the plug-in's
+    Stopped = 5,   // the run's Observer ended it; the command at errorPosition did not run
+    Cancelled = 6, // the run's Cancellation was requested; the command at errorPosition did not run
 };
 
 // A null errorPosition means success; callers test errorPosition alone. Script::compile and

@@ -39,5 +39,8 @@ inline constexpr std::u16string_view IfOperators =
 
 // A run bounded by Script::setStepLimit that reached its bound.
 inline constexpr std::u16string_view StepLimitReached = u"运行已达到步数上限。";
+// A run ended by its Observer, and one ended by its Cancellation (script/Observer.h).
+inline constexpr std::u16string_view ObserverStopped = u"运行已由观察者停止。";
+inline constexpr std::u16string_view RunCancelled = u"运行已被取消。";
 
 } // namespace script::messages
