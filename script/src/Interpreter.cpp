@@ -73,8 +73,7 @@ template <Op op> bool compared(double x, double y) {
 // The specialised forms of the common commands, which a run picks for an instruction when it
 // starts: each row names the op it runs and the kind of its operands.
 //   VI, IV  a variable and a constant integer (that is also a number), in that order or the other
-//   VN, NV  a variable and a constant number (for add, minus and mul, one that is not an integer,
-//           since their integer rows come first)
+//   VN, NV  a variable and a constant number (for add, minus and mul, one that is not an integer)
 //   VV      two variables (comparisons), one variable (if), none (goto)
 // A form holds its constant in the step and, for a jump, the address of the label's step: it is
 // picked only when the jump's label exists and a divisor constant is not 0. Whenever its
@@ -82,18 +81,17 @@ template <Op op> bool compared(double x, double y) {
 // kind, or a divisor variable that is 0) it hands the step to the op's general handler, which
 // makes every check in the command's order: a form changes nothing but the time.
 #define LINESCRIPT_FORMS(X)                                                                        \
-    X(Add, VI) X(Add, IV) X(Add, VN) X(Add, NV)                                                    \
-    X(Minus, VI) X(Minus, IV) X(Minus, VN) X(Minus, NV)                                            \
-    X(Mul, VI) X(Mul, IV) X(Mul, VN) X(Mul, NV)                                                    \
-    X(Div, VN) X(Div, NV)                                                                          \
-    X(Idiv, VI) X(Idiv, IV) X(Mod, VI) X(Mod, IV)                                                  \
-    X(CompareIs, VV) X(CompareIs, VN) X(CompareIs, NV)                                             \
-    X(CompareIsNot, VV) X(CompareIsNot, VN) X(CompareIsNot, NV)                                    \
-    X(CompareGreaterThan, VV) X(CompareGreaterThan, VN) X(CompareGreaterThan, NV)                  \
-    X(CompareLessThen, VV) X(CompareLessThen, VN) X(CompareLessThen, NV)                           \
-    X(CompareGreaterEqual, VV) X(CompareGreaterEqual, VN) X(CompareGreaterEqual, NV)               \
-    X(CompareLessEqual, VV) X(CompareLessEqual, VN) X(CompareLessEqual, NV)                        \
-    X(If, VV) X(Goto, VV)
+    X(Add, VI)                                                                                     \
+    X(Add, IV) X(Add, VN) X(Add, NV) X(Minus, VI) X(Minus, IV) X(Minus, VN) X(Minus, NV)           \
+        X(Mul, VI) X(Mul, IV) X(Mul, VN) X(Mul, NV) X(Div, VN) X(Div, NV) X(Idiv, VI) X(Idiv, IV)  \
+            X(Mod, VI) X(Mod, IV) X(CompareIs, VV) X(CompareIs, VN) X(CompareIs, NV)               \
+                X(CompareIsNot, VV) X(CompareIsNot, VN) X(CompareIsNot, NV)                        \
+                    X(CompareGreaterThan, VV) X(CompareGreaterThan, VN) X(CompareGreaterThan, NV)  \
+                        X(CompareLessThen, VV) X(CompareLessThen, VN) X(CompareLessThen, NV)       \
+                            X(CompareGreaterEqual, VV) X(CompareGreaterEqual, VN)                  \
+                                X(CompareGreaterEqual, NV) X(CompareLessEqual, VV)                 \
+                                    X(CompareLessEqual, VN) X(CompareLessEqual, NV) X(If, VV)      \
+                                        X(Goto, VV)
 
 enum class Kind : std::uint8_t { VI, IV, VN, NV, VV };
 
@@ -117,25 +115,32 @@ constexpr bool isComparison(Op op) {
 }
 
 // The number of the form of `op` with operands of `kind`.
-template <Op op, Kind kind> constexpr Form FormOf = [] {
+template <Op op, Kind kind>
+constexpr Form FormOf = [] {
     std::size_t row = 0;
-    while (Forms[row].op != op || Forms[row].kind != kind) ++row;
+    while (Forms[row].op != op || Forms[row].kind != kind)
+        ++row;
     return static_cast<Form>(FirstForm + row);
 }();
 
 // An instruction as one run executes it, its operands resolved to the values themselves. In a
-// specialised form a constant operand's slot holds its number instead, and `integer` its integer.
+// specialised form a constant operand's place holds the constant itself: its integer in the
+// integer forms, its number in the others.
 struct Step {
     union Operand {
         const Slot* value;
         double number;
+        std::int32_t integer;
     };
-    Form form;
-    Jump jump;
-    std::int32_t integer = 0; // a form's constant operand as an integer
+    // The threaded loop replaces each form with the address of its handler when it starts, so
+    // that going on to a step is one jump through the step itself.
+    union {
+        Form form;
+        const void* address;
+    };
     union {
         Slot* target;   // set, arithmetic: the variable assigned
-        const Step* to;  // goto, if: the label's step, when it exists
+        const Step* to; // goto, if: the label's step, when it exists
     };
     Operand operand1; // the first value operand
     Operand operand2; // the second
@@ -205,7 +210,9 @@ private:
                  std::u16string_view message);
 
     // Handlers take the instruction to run and return the one to run next; `end` stops.
-    const Step* jump(const Step* ip) { return ip->jump == Jump::Ready ? ip->to : missingLabel(ip); }
+    const Step* jump(const Step* ip) {
+        return instructionOf(ip).jump == Jump::Ready ? ip->to : missingLabel(ip);
+    }
     const Step* missingLabel(const Step* ip);
     const Step* stop(const Step* ip, std::u16string_view message);
 
@@ -224,8 +231,7 @@ private:
     }
     const Step* runPlugins(const Step* ip);
     template <Op op> HOT const Step* arithmetic(const Step* ip, const Slot& x, const Slot& y);
-    template <Op op> HOT const Step* integerDivision(const Step* ip, const Slot& x,
-                                                     const Slot& y);
+    template <Op op> HOT const Step* integerDivision(const Step* ip, const Slot& x, const Slot& y);
     template <Op op> HOT const Step* compare(const Step* ip, const Slot& x, const Slot& y);
 
     // The specialised forms; the general handlers, out of line, take over from them.
@@ -258,7 +264,6 @@ void Run::prepare() {
         const Instruction& instruction = program.code[k];
         const ShapeLayout& layout = layoutOf(instruction.op);
         Step& step = steps[k];
-        step.jump = instruction.jump;
         if (layout.label >= 0 && instruction.jump == Jump::Ready)
             step.to = code + instruction.label;
         else
@@ -328,15 +333,26 @@ Form Run::formOf(const Instruction& instruction, Step& step) const {
             if (constantFirst ? !variable2 || variable1 : !variable1 || variable2) return false;
             const Slot& constant = *values[constantFirst ? instruction.value1 : instruction.value2];
             const State state = constant.state();
-            const bool integer = has(state, Integer) && (integerOnly || has(state, Number));
-            const bool number = has(state, Number) && !integerOnly;
+            // The integer forms work out the constant's number from its integer: the two must
+            // be the same value (they are not for the integers that saturate).
+            const bool integer =
+                has(state, Integer) &&
+                (integerOnly || (has(state, Number) && constant.number() == constant.integer()));
+            // Add, minus and mul work on integers when both operands are: their number forms
+            // take only a constant that is not one.
+            const bool number =
+                has(state, Number) && !integerOnly &&
+                !(has(state, Integer) && (op == Op::Add || op == Op::Minus || op == Op::Mul));
             if (kind == Kind::VI || kind == Kind::IV ? !integer : !number) return false;
             // A divisor of 0 is the general handler's (its check comes after the operands').
             if (!constantFirst && (op == Op::Div || integerOnly) &&
                 (integerOnly ? constant.integer() == 0 : constant.number() == 0))
                 return false;
-            (constantFirst ? step.operand1 : step.operand2).number = constant.number();
-            step.integer = constant.integer();
+            Step::Operand& operand = constantFirst ? step.operand1 : step.operand2;
+            if (kind == Kind::VI || kind == Kind::IV)
+                operand.integer = constant.integer();
+            else
+                operand.number = constant.number();
             return true;
         }();
         if (fits) return static_cast<Form>(FirstForm + row);
@@ -366,8 +382,8 @@ template <bool checked> void Run::loop() {
 #if THREADED_DISPATCH
 #define LINESCRIPT_HANDLER_ADDRESS(name, shape, word, format, handler) &&Handle##name,
 #define LINESCRIPT_FORM_ADDRESS(op, kind) &&Handle##op##kind,
-    static void* const handlers[] = {LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER_ADDRESS) &&
-                                     HandleEnd, LINESCRIPT_FORMS(LINESCRIPT_FORM_ADDRESS)};
+    static void* const handlers[] = {LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER_ADDRESS) && HandleEnd,
+                                     LINESCRIPT_FORMS(LINESCRIPT_FORM_ADDRESS)};
 #undef LINESCRIPT_FORM_ADDRESS
 #undef LINESCRIPT_HANDLER_ADDRESS
 #define HANDLER(op) Handle##op
@@ -375,8 +391,10 @@ template <bool checked> void Run::loop() {
 #define NEXT                                                                                       \
     do {                                                                                           \
         CHECKPOINT;                                                                                \
-        goto* handlers[ip->form];                                                                  \
+        goto * ip->address;                                                                        \
     } while (0)
+    for (Step& step : steps)
+        step.address = handlers[step.form];
     NEXT;
 #else
 #define HANDLER(op) case static_cast<Form>(Op::op)
@@ -398,7 +416,8 @@ template <bool checked> void Run::loop() {
 #undef LINESCRIPT_FORM_HANDLER
     HANDLER(End) : return;
 #if !THREADED_DISPATCH
-    default: return;
+default:
+    return;
 #endif
 #if !THREADED_DISPATCH
 }
@@ -505,13 +524,12 @@ const Step* Run::runIf(const Step* ip) {
     if (!has(Param1.state(), Exists | Integer) &&
         !checked(ip, Param1, instructionOf(ip).value1, Integer, messages::NotAnInteger))
         return end;
-    if (ip->jump == Jump::BadShape) return stop(ip, messages::IfFormat);
+    if (instructionOf(ip).jump == Jump::BadShape) return stop(ip, messages::IfFormat);
     return Param1.integer() != 0 ? jump(ip) : ip + 1;
 }
 
 // if value1 opcode value2 goto label
-template <Op op>
-const Step* Run::compare(const Step* ip, const Slot& Param1, const Slot& Param2) {
+template <Op op> const Step* Run::compare(const Step* ip, const Slot& Param1, const Slot& Param2) {
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
         !checked(ip, Param1, Param2, Number, messages::NotAnInteger))
         return end;
@@ -519,7 +537,7 @@ const Step* Run::compare(const Step* ip, const Slot& Param1, const Slot& Param2)
         return stop(ip, messages::IfOperators);
     } else {
         if (!compared<op>(Param1.number(), Param2.number())) return ip + 1;
-        if (ip->jump == Jump::BadShape) return stop(ip, messages::IfFormat);
+        if (instructionOf(ip).jump == Jump::BadShape) return stop(ip, messages::IfFormat);
         return jump(ip);
     }
 }
@@ -565,13 +583,16 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
         constexpr bool constantFirst = kind == Kind::IV || kind == Kind::NV;
         const Slot& x = *(constantFirst ? ip->operand2 : ip->operand1).value;
         const State state = x.state();
+        constexpr bool integerConstant = kind == Kind::VI || kind == Kind::IV;
+        const Step::Operand& constant = constantFirst ? ip->operand1 : ip->operand2;
         const auto integers = [&](std::int32_t& a, std::int32_t& b) {
-            a = constantFirst ? ip->integer : x.integer();
-            b = constantFirst ? x.integer() : ip->integer;
+            a = constantFirst ? constant.integer : x.integer();
+            b = constantFirst ? x.integer() : constant.integer;
         };
         const auto numbers = [&](double& a, double& b) {
-            a = constantFirst ? ip->operand1.number : x.number();
-            b = constantFirst ? x.number() : ip->operand2.number;
+            const double k = integerConstant ? constant.integer : constant.number;
+            a = constantFirst ? k : x.number();
+            b = constantFirst ? x.number() : k;
         };
         if constexpr (op == Op::Idiv || op == Op::Mod) {
             if (!has(state, Exists | Integer) || (constantFirst && x.integer() == 0))
@@ -585,7 +606,7 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
             double a, b;
             numbers(a, b);
             ip->target->setNumber(a / b);
-        } else if (kind == Kind::VI || kind == Kind::IV) {
+        } else if constexpr (integerConstant) {
             if (has(state, Exists | Integer | Number)) {
                 std::int32_t a, b;
                 integers(a, b);

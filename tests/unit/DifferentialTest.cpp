@@ -270,8 +270,8 @@ private:
     const std::vector<std::u16string> Steps = {u"add", u"add", u"minus", u"mul"};
     const std::vector<std::u16string> Small = {u"1", u"1", u"2", u"0.5", u"\"-1\"", u"0"};
     const std::vector<std::u16string> Bounds = {u"5", u"9", u"\"-4\"", u"4.5", u"0", u"\"abc\""};
-    const std::vector<std::u16string> Labels = {u"top", u"top", u"top", u"mid", u"end", u"fwd",
-                                                 u"gone"};
+    const std::vector<std::u16string> Labels = {u"top", u"top", u"top", u"mid",
+                                                u"end", u"fwd", u"gone"};
     const std::vector<std::u16string> Variables = {u"x", u"y", u"n", u"i", u"z"};
     std::mt19937 rng;
 
@@ -315,8 +315,8 @@ private:
             return words({u"if", variable(), u"goto", label()});
         case 7:
             // A value that changes kind while the loop runs.
-            return words({u"if", u"i", u"is", pick({u"2", u"3", u"4"}), u"goto", u"mid"}) +
-                   u"\n" + words({u"set", variable(), constant()});
+            return words({u"if", u"i", u"is", pick({u"2", u"3", u"4"}), u"goto", u"mid"}) + u"\n" +
+                   words({u"set", variable(), constant()});
         case 8:
             return words({pick({u"tally", u"read"}), variable()});
         default:
@@ -375,6 +375,36 @@ TEST(Differential, StepLimitFallsOnEveryStepOfASpecialisedLoop) {
             EXPECT_TRUE(report.empty()) << report;
         }
     }
+}
+
+// A comparison right after arithmetic, for every operator in both orders and against a
+// variable, on results that are less, equal (0 and -0 too), greater and unordered (NaN).
+TEST(Differential, ComparisonsAfterArithmeticOnEveryOutcome) {
+    const std::vector<std::u16string> results = {
+        u"minus y x x",    // NaN, from infinity minus infinity
+        u"add y x 1",      // infinity
+        u"mul y z \"-1\"", // -0 from 0
+        u"add y z 3",      // 3
+        u"div y z 4",      // 0
+        u"minus y z 1.5",  // -1.5
+    };
+    const std::vector<std::u16string> tests = {u"if y OP 3 goto yes", u"if 0 OP y goto yes",
+                                               u"if y OP z goto yes", u"if x OP y goto yes"};
+    for (const std::u16string& result : results)
+        for (const std::u16string& test : tests)
+            for (const std::u16string& op : Operators) {
+                std::u16string line = test;
+                line.replace(line.find(u"OP"), 2, op);
+                Case aCase;
+                aCase.text = u"set x \"1e400\"\nset z 0\n" + result + u"\n" + line +
+                             u"\nwriteln \"no\"\nexit\nyes:\nwriteln \"yes\"";
+                aCase.names = {u"x", u"y", u"z"};
+                for (std::uint64_t limit : {1000, 3, 4}) {
+                    aCase.stepLimit = limit;
+                    std::string report = reference::compare(aCase);
+                    EXPECT_TRUE(report.empty()) << report;
+                }
+            }
 }
 
 // Loops whose values change kind from pass to pass: integer to number, text to integer, a
