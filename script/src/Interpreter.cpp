@@ -82,16 +82,20 @@ template <Op op> bool compared(double x, double y) {
 // makes every check in the command's order: a form changes nothing but the time.
 #define LINESCRIPT_FORMS(X)                                                                        \
     X(Add, VI)                                                                                     \
-    X(Add, IV) X(Add, VN) X(Add, NV) X(Minus, VI) X(Minus, IV) X(Minus, VN) X(Minus, NV)           \
-        X(Mul, VI) X(Mul, IV) X(Mul, VN) X(Mul, NV) X(Div, VN) X(Div, NV) X(Idiv, VI) X(Idiv, IV)  \
-            X(Mod, VI) X(Mod, IV) X(CompareIs, VV) X(CompareIs, VN) X(CompareIs, NV)               \
-                X(CompareIsNot, VV) X(CompareIsNot, VN) X(CompareIsNot, NV)                        \
-                    X(CompareGreaterThan, VV) X(CompareGreaterThan, VN) X(CompareGreaterThan, NV)  \
-                        X(CompareLessThen, VV) X(CompareLessThen, VN) X(CompareLessThen, NV)       \
-                            X(CompareGreaterEqual, VV) X(CompareGreaterEqual, VN)                  \
-                                X(CompareGreaterEqual, NV) X(CompareLessEqual, VV)                 \
-                                    X(CompareLessEqual, VN) X(CompareLessEqual, NV) X(If, VV)      \
-                                        X(Goto, VV)
+    X(Add, IV)                                                                                     \
+    X(Add, VN)                                                                                     \
+    X(Add, NV)                                                                                     \
+    X(Minus, VI)                                                                                   \
+    X(Minus, IV)                                                                                   \
+    X(Minus, VN) X(Minus, NV) X(Mul, VI) X(Mul, IV) X(Mul, VN) X(Mul, NV) X(Div, VN) X(Div, NV)    \
+        X(Idiv, VI) X(Idiv, IV) X(Mod, VI) X(Mod, IV) X(CompareIs, VV) X(CompareIs, VN)            \
+            X(CompareIs, NV) X(CompareIsNot, VV) X(CompareIsNot, VN) X(CompareIsNot, NV)           \
+                X(CompareGreaterThan, VV) X(CompareGreaterThan, VN) X(CompareGreaterThan, NV)      \
+                    X(CompareLessThen, VV) X(CompareLessThen, VN) X(CompareLessThen, NV)           \
+                        X(CompareGreaterEqual, VV) X(CompareGreaterEqual, VN)                      \
+                            X(CompareGreaterEqual, NV) X(CompareLessEqual, VV)                     \
+                                X(CompareLessEqual, VN) X(CompareLessEqual, NV) X(If, VV)          \
+                                    X(Goto, VV)
 
 enum class Kind : std::uint8_t { VI, IV, VN, NV, VV };
 
@@ -108,6 +112,18 @@ inline constexpr FormRow Forms[] = {
 #undef LINESCRIPT_FORM_ROW
 };
 constexpr Form FirstForm = static_cast<Form>(Op::End) + 1;
+
+// The form of each op and kind, FirstForm and up; 0 where Forms has no row for them.
+struct FormTable {
+    Form of[static_cast<std::size_t>(Op::End)][static_cast<std::size_t>(Kind::VV) + 1] = {};
+};
+inline constexpr FormTable FormsByOp = [] {
+    FormTable table;
+    for (std::size_t row = 0; row < std::size(Forms); ++row)
+        table.of[static_cast<std::size_t>(Forms[row].op)]
+                [static_cast<std::size_t>(Forms[row].kind)] = static_cast<Form>(FirstForm + row);
+    return table;
+}();
 static_assert(FirstForm + std::size(Forms) <= 256, "forms are numbered in a byte");
 
 constexpr bool isComparison(Op op) {
@@ -260,17 +276,17 @@ void Run::prepare() {
     steps.resize(program.code.size());
     code = steps.data();
     end = code + steps.size() - 1;
-    for (std::size_t k = 0; k < steps.size(); ++k) {
-        const Instruction& instruction = program.code[k];
+    Step* step = steps.data();
+    for (const Instruction& instruction : program.code) {
         const ShapeLayout& layout = layoutOf(instruction.op);
-        Step& step = steps[k];
         if (layout.label >= 0 && instruction.jump == Jump::Ready)
-            step.to = code + instruction.label;
+            step->to = code + instruction.label;
         else
-            step.target = layout.target >= 0 ? values[instruction.target] : nullptr;
-        step.operand1.value = layout.value1 >= 0 ? values[instruction.value1] : nullptr;
-        step.operand2.value = layout.value2 >= 0 ? values[instruction.value2] : nullptr;
-        step.form = formOf(instruction, step);
+            step->target = layout.target >= 0 ? values[instruction.target] : nullptr;
+        step->operand1.value = layout.value1 >= 0 ? values[instruction.value1] : nullptr;
+        step->operand2.value = layout.value2 >= 0 ? values[instruction.value2] : nullptr;
+        step->form = formOf(instruction, *step);
+        ++step;
     }
     if (observer) locateCommands();
 }
@@ -313,51 +329,48 @@ bool Run::halted(const Step* ip, ErrorKind kind, std::u16string_view message) {
     return false;
 }
 
-// The first row of Forms that fits the instruction, its constant moved into the step; the op
-// itself (its general handler) when none does.
+// The form of the instruction's op for the kind of its operands, its constant moved into the
+// step; the op itself (its general handler) when Forms has no row for them, or when the
+// constant is not one the form takes.
 Form Run::formOf(const Instruction& instruction, Step& step) const {
     const Op op = instruction.op;
+    const auto general = static_cast<Form>(op);
+    if (op == Op::End) return general;
     const ShapeLayout& layout = layoutOf(op);
-    const bool isJump = layout.label >= 0;
-    if (isJump && instruction.jump != Jump::Ready) return static_cast<Form>(op);
-    const bool variable1 = layout.value1 >= 0 && instruction.value1 < variableCount;
-    const bool variable2 = layout.value2 >= 0 && instruction.value2 < variableCount;
+    if (layout.label >= 0 && instruction.jump != Jump::Ready) return general;
+    const bool variable1 = layout.value1 < 0 || instruction.value1 < variableCount;
+    const bool variable2 = layout.value2 < 0 || instruction.value2 < variableCount;
+    const auto formFor = [&](Kind kind) {
+        return FormsByOp.of[static_cast<std::size_t>(op)][static_cast<std::size_t>(kind)];
+    };
+    if (variable1 && variable2) return formFor(Kind::VV) ? formFor(Kind::VV) : general;
+    if (!variable1 && !variable2) return general;
+    const bool constantFirst = variable2;
+    Step::Operand& operand = constantFirst ? step.operand1 : step.operand2;
+    const Slot& constant = *operand.value;
+    const State state = constant.state();
+    // A divisor of 0 is the general handler's (its check comes after the operands').
     const bool integerOnly = op == Op::Idiv || op == Op::Mod;
-    for (std::size_t row = 0; row < std::size(Forms); ++row) {
-        if (Forms[row].op != op) continue;
-        const Kind kind = Forms[row].kind;
-        const bool fits = [&] {
-            if (kind == Kind::VV)
-                return (layout.value1 < 0 || variable1) && (layout.value2 < 0 || variable2);
-            const bool constantFirst = kind == Kind::IV || kind == Kind::NV;
-            if (constantFirst ? !variable2 || variable1 : !variable1 || variable2) return false;
-            const Slot& constant = *values[constantFirst ? instruction.value1 : instruction.value2];
-            const State state = constant.state();
-            // The integer forms work out the constant's number from its integer: the two must
-            // be the same value (they are not for the integers that saturate).
-            const bool integer =
-                has(state, Integer) &&
-                (integerOnly || (has(state, Number) && constant.number() == constant.integer()));
-            // Add, minus and mul work on integers when both operands are: their number forms
-            // take only a constant that is not one.
-            const bool number =
-                has(state, Number) && !integerOnly &&
-                !(has(state, Integer) && (op == Op::Add || op == Op::Minus || op == Op::Mul));
-            if (kind == Kind::VI || kind == Kind::IV ? !integer : !number) return false;
-            // A divisor of 0 is the general handler's (its check comes after the operands').
-            if (!constantFirst && (op == Op::Div || integerOnly) &&
-                (integerOnly ? constant.integer() == 0 : constant.number() == 0))
-                return false;
-            Step::Operand& operand = constantFirst ? step.operand1 : step.operand2;
-            if (kind == Kind::VI || kind == Kind::IV)
-                operand.integer = constant.integer();
-            else
-                operand.number = constant.number();
-            return true;
-        }();
-        if (fits) return static_cast<Form>(FirstForm + row);
+    if (!constantFirst && (op == Op::Div || integerOnly) &&
+        (integerOnly ? constant.integer() == 0 : constant.number() == 0))
+        return general;
+    // The integer forms work out the constant's number from its integer: the two must be the
+    // same value (they are not for the integers that saturate).
+    const Form integerForm = formFor(constantFirst ? Kind::IV : Kind::VI);
+    if (integerForm && has(state, Integer) &&
+        (integerOnly || (has(state, Number) && constant.number() == constant.integer()))) {
+        operand.integer = constant.integer();
+        return integerForm;
     }
-    return static_cast<Form>(op);
+    // Add, minus and mul work on integers when both operands are: their number forms take
+    // only a constant that is not one.
+    const Form numberForm = formFor(constantFirst ? Kind::NV : Kind::VN);
+    if (numberForm && has(state, Number) &&
+        !(has(state, Integer) && (op == Op::Add || op == Op::Minus || op == Op::Mul))) {
+        operand.number = constant.number();
+        return numberForm;
+    }
+    return general;
 }
 
 // The loop dispatches on each instruction's op. With GCC and clang it is threaded: every
