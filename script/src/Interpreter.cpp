@@ -19,11 +19,14 @@ namespace script {
 namespace detail {
 namespace {
 
-// The handlers of the common commands are inlined into both run loops.
+// The handlers of the common commands are inlined into both run loops; the general handlers
+// that the specialised forms hand over to stay out of line, once each.
 #if defined(__GNUC__)
 #define HOT [[gnu::always_inline]] inline
+#define COLD [[gnu::noinline]]
 #else
 #define HOT inline
+#define COLD
 #endif
 
 std::u16string joined(std::u16string_view a, std::u16string_view b, std::u16string_view c = {}) {
@@ -252,7 +255,7 @@ private:
 
     // The specialised forms; the general handlers, out of line, take over from them.
     template <Op op, Kind kind> HOT const Step* runForm(const Step* ip);
-    template <Op op> const Step* general(const Step* ip);
+    template <Op op> COLD const Step* general(const Step* ip);
 };
 
 Error Run::execute() {
