@@ -83,22 +83,21 @@ template <Op op> bool compared(double x, double y) {
 // operands are not what it assumes (a variable that does not exist, or holds a text of another
 // kind, or a divisor variable that is 0) it hands the step to the op's general handler, which
 // makes every check in the command's order: a form changes nothing but the time.
+// clang-format off
 #define LINESCRIPT_FORMS(X)                                                                        \
-    X(Add, VI)                                                                                     \
-    X(Add, IV)                                                                                     \
-    X(Add, VN)                                                                                     \
-    X(Add, NV)                                                                                     \
-    X(Minus, VI)                                                                                   \
-    X(Minus, IV)                                                                                   \
-    X(Minus, VN) X(Minus, NV) X(Mul, VI) X(Mul, IV) X(Mul, VN) X(Mul, NV) X(Div, VN) X(Div, NV)    \
-        X(Idiv, VI) X(Idiv, IV) X(Mod, VI) X(Mod, IV) X(CompareIs, VV) X(CompareIs, VN)            \
-            X(CompareIs, NV) X(CompareIsNot, VV) X(CompareIsNot, VN) X(CompareIsNot, NV)           \
-                X(CompareGreaterThan, VV) X(CompareGreaterThan, VN) X(CompareGreaterThan, NV)      \
-                    X(CompareLessThen, VV) X(CompareLessThen, VN) X(CompareLessThen, NV)           \
-                        X(CompareGreaterEqual, VV) X(CompareGreaterEqual, VN)                      \
-                            X(CompareGreaterEqual, NV) X(CompareLessEqual, VV)                     \
-                                X(CompareLessEqual, VN) X(CompareLessEqual, NV) X(If, VV)          \
-                                    X(Goto, VV)
+    X(Add, VI) X(Add, IV) X(Add, VN) X(Add, NV)                                                    \
+    X(Minus, VI) X(Minus, IV) X(Minus, VN) X(Minus, NV)                                            \
+    X(Mul, VI) X(Mul, IV) X(Mul, VN) X(Mul, NV)                                                    \
+    X(Div, VN) X(Div, NV)                                                                          \
+    X(Idiv, VI) X(Idiv, IV) X(Mod, VI) X(Mod, IV)                                                  \
+    X(CompareIs, VV) X(CompareIs, VN) X(CompareIs, NV)                                             \
+    X(CompareIsNot, VV) X(CompareIsNot, VN) X(CompareIsNot, NV)                                    \
+    X(CompareGreaterThan, VV) X(CompareGreaterThan, VN) X(CompareGreaterThan, NV)                  \
+    X(CompareLessThen, VV) X(CompareLessThen, VN) X(CompareLessThen, NV)                           \
+    X(CompareGreaterEqual, VV) X(CompareGreaterEqual, VN) X(CompareGreaterEqual, NV)               \
+    X(CompareLessEqual, VV) X(CompareLessEqual, VN) X(CompareLessEqual, NV)                        \
+    X(If, VV) X(Goto, VV)
+// clang-format on
 
 enum class Kind : std::uint8_t { VI, IV, VN, NV, VV };
 
@@ -133,9 +132,9 @@ constexpr bool isComparison(Op op) {
     return op >= Op::CompareIs && op <= Op::CompareLessEqual;
 }
 
-// The number of the form of `op` with operands of `kind`.
+// The number of the form of `op` with operands of `kind`: the portable loop's case labels.
 template <Op op, Kind kind>
-constexpr Form FormOf = [] {
+[[maybe_unused]] constexpr Form FormOf = [] {
     std::size_t row = 0;
     while (Forms[row].op != op || Forms[row].kind != kind)
         ++row;
