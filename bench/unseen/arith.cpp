@@ -1,4 +1,4 @@
-// arith, another shape: another generator counting down, division by a negative constant,
+// arith, another shape: another generator counting down, division by a negative divisor,
 // remainders of negative values, in 32-bit wrapping arithmetic truncated toward zero.
 #include <cstdint>
 #include <cstdio>
