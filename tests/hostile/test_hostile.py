@@ -113,7 +113,10 @@ class Streams(unittest.TestCase):
                                      stderr=subprocess.PIPE, start_new_session=True)
             os.close(read_end)
             time.sleep(0.5)
-            os.write(write_end, b"late\n")
+            try:
+                os.write(write_end, b"late\n")
+            except BrokenPipeError:  # the program took the empty pipe for the end and ended
+                pass
             os.close(write_end)
             out, err = child.communicate(timeout=TIMEOUT)
             self.assertEqual((child.returncode, out, err), (0, gbk("一\n[late]\n末尾"), b""))
