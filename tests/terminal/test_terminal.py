@@ -352,8 +352,10 @@ class BackgroundJob(TerminalTest):
         t.wait_for_key_wait()
         t.type(b"\x1a")  # Ctrl+Z
         t.read_until(b"Stopped")
+        t.read_until(b"$ ", start=t.seen.index(b"Stopped"))  # the shell prompts again
+        shown = len(t.seen)
         t.type(b"fg\n")
-        t.read_until(b"fg\r\n./demo.exe\r\n")
+        t.read_until(b"./demo.exe\r\n", start=shown)  # the shell names the job it continues
         t.wait_for_key_wait()
         shown = len(t.seen)
         t.type(b"k")
