@@ -15,7 +15,7 @@ const {chromium} = require(path.join(REPOSITORY, 'web/node_modules/playwright-co
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.bin': 'application/octet-stream',
-  '.txt': 'application/octet-stream',
+  '.txt': 'application/octet-stream', '.md': 'text/plain; charset=utf-8',
 };
 
 function serve(directory) {
