@@ -78,6 +78,8 @@ test)
     echo "== the page in headless Chromium"
     npm_packages
     node tests/web/page_test.js "$root/build/web" "$root/build/release/app/linescript"
+    echo "== the page as a learner uses it, in headless Chromium"
+    node tests/web/learner_test.js "$root/build/web"
     echo "== the page's benchmark once, so that it keeps working (its figures are not judged here)"
     node bench/web/run.js build/web build/release/app/linescript --quick \
         --workload count --workload arith --workload float --workload primes
