@@ -170,9 +170,6 @@
       editor.scrollTop = Math.max(0, y - editor.clientHeight / 3);
     gutter.dataset.marked = 'x';
     updateGutter();
-    // The message and its hint where the person looks: under the editor (on a phone that is
-    // below the marked line, above the console).
-    problem.scrollIntoView({block: 'nearest'});
   }
 
   function clearMark() {
