@@ -655,7 +655,7 @@
     }
   });
   $('eof').addEventListener('click', sendEnd);
-  pane.addEventListener('click', function () { if (running) input.focus(); });
+  pane.addEventListener('click', function () { if (waiting) input.focus(); });
   $('examples').addEventListener('change', function (e) {
     var name = e.target.value;
     // The menu goes back to its title, so that any example, the same one again too, can be

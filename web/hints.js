@@ -48,10 +48,10 @@
            c('set {name} {value}'), '.'],
     },
     comment: {
-      zh: ['这门语言没有注释：以 ', c('{start}'), ' 开头的行也被当作命令。请删掉这一行；说明文字可以用 ',
+      zh: ['这门语言没有注释：', c('{start}'), ' 和它后面的文字也被当作脚本来读。请删掉它们；说明文字可以用 ',
            c('writeln'), ' 打印出来，或写在脚本之外。'],
-      en: ['The language has no comments: a line that starts with ', c('{start}'), ' is read as a command too. ' +
-           'Delete the line; an explanation can be printed with ', c('writeln'), ' or kept outside the script.'],
+      en: ['The language has no comments: ', c('{start}'), ' and what follows it are read as script too. ' +
+           'Delete them; an explanation can be printed with ', c('writeln'), ' or kept outside the script.'],
     },
     operator: {
       zh: ['比较操作 ', c('{op}'), ' 不存在，应写作 ', c('{right}'), '。注意：“小于”的拼写是 ', c('less_then'),
@@ -217,7 +217,7 @@
     var before = line.charAt(column - 2), after = line.charAt(column);
     var w = words(line);
     var start = /^[ \t]*(#|\/\/|--|;|')/.exec(line);
-    if (start) return ['comment', {start: start[1]}];
+    if (start || ch === '#') return ['comment', {start: start ? start[1] : '#'}];
     var named = entry(FULL_WIDTH, ch);
     if (named !== undefined)
       return ['fullWidth', {char: ch, zhName: named[0], zhInstead: named[1], enName: named[2], enInstead: named[3]}];

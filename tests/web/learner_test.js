@@ -253,7 +253,11 @@ test('the keyboard alone: Tab types a tab, Esc then Tab leaves the editor, Open 
   await page.keyboard.press('Tab');
   assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'open-button');
   assert.strictEqual(await page.evaluate(() => document.activeElement.tagName), 'BUTTON');
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
+  // The browser hands file choosers to the test once it has been told to (one round trip).
+  const choosing = page.waitForEvent('filechooser');
+  await page.evaluate(() => 0);
+  await page.keyboard.press('Enter');
+  const chooser = await choosing;
   const file = {name: 'kb.txt', mimeType: 'text/plain', buffer: Buffer.from(codec.encode('writeln "键盘"\n').bytes)};
   await chooser.setFiles(file);
   await page.waitForFunction(() => document.getElementById('editor').value === 'writeln "键盘"\n');
@@ -327,26 +331,28 @@ test('screen readers: the console is a log, the share link and the editor\'s err
 });
 
 test('the input line shows only while read waits, and an empty Enter says what happened', async () => {
-  const page = await openPage();
-  await setEditor(page, 'set i 0\nloop:\nadd i i 1\nif i less_then 300000000 goto loop\n');
-  await page.click('#run');
-  await page.waitForTimeout(300);
-  assert.strictEqual(await page.isVisible('#input-line'), false);
-  await page.click('#stop');
-  await setEditor(page, 'write "名字："\nread a\nwriteln "你好，" a\n');
-  await page.click('#run');
-  await waitState(page, 'waiting');
-  assert.strictEqual(await page.isVisible('#input-line'), true);
-  await page.press('#input', 'Enter');
-  await waitState(page, 'waiting');
-  assert.match(await paneText(page), /名字：\n（空行：read 跳过空白，仍在等一个词）\n$/);
-  await screenshot(page, 'empty-enter-desktop');
-  await page.fill('#input', '小明');
-  await page.press('#input', 'Enter');
-  await waitDone(page);
-  assert.strictEqual(await printed(page), '名字：你好，小明\n');
-  assert.strictEqual(await page.isVisible('#input-line'), false);
-  await page.context().close();
+  for (const [viewport, width] of [[DESKTOP, 'desktop'], [PHONE, 'phone']]) {
+    const page = await openPage(base, viewport);
+    await setEditor(page, 'set i 0\nloop:\nadd i i 1\nif i less_then 300000000 goto loop\n');
+    await page.click('#run');
+    await page.waitForTimeout(300);
+    assert.strictEqual(await page.isVisible('#input-line'), false);
+    await page.click('#stop');
+    await setEditor(page, 'write "名字："\nread a\nwriteln "你好，" a\n');
+    await page.click('#run');
+    await waitState(page, 'waiting');
+    assert.strictEqual(await page.isVisible('#input-line'), true);
+    await page.press('#input', 'Enter');
+    await waitState(page, 'waiting');
+    assert.match(await paneText(page), /名字：\n（空行：read 跳过空白，仍在等一个词）\n$/);
+    await screenshot(page, `empty-enter-${width}`);
+    await page.fill('#input', '小明');
+    await page.press('#input', 'Enter');
+    await waitDone(page);
+    assert.strictEqual(await printed(page), '名字：你好，小明\n');
+    assert.strictEqual(await page.isVisible('#input-line'), false);
+    await page.context().close();
+  }
 });
 
 test('a UTF-8 file that is not code page 936 is named so, and opens as UTF-8 when asked', async () => {
