@@ -355,9 +355,24 @@ TEST(EmbeddingText, Utf8RoundTripsEveryPlaneAndRejectsWhatIsNotUtf8) {
     // Lone surrogates cannot be encoded.
     EXPECT_EQ(platform::encodeUtf8(std::u16string(1, u'\xD800') + u"x"), "\xef\xbf\xbdx");
     EXPECT_EQ(platform::encodeUtf8(std::u16string(1, u'\xDC00')), "\xef\xbf\xbd");
-    // A zero byte ends the text, as it ends a script.
-    ASSERT_TRUE(platform::decodeUtf8(std::string("ab\0cd", 5), decoded, bad));
-    EXPECT_EQ(decoded, u"ab");
+    // A zero byte is a character like any other (only the program's loader ends a script there);
+    // a byte order mark at the start is dropped, one further on is a character.
+    const std::vector<std::pair<std::string, std::u16string>> valid = {
+        {std::string("ab\0cd", 5), std::u16string(u"ab\0cd", 5)},
+        {std::string("\0", 1), std::u16string(1, u'\0')},
+        {"\xef\xbb\xbf"
+         "ab",
+         u"ab"},
+        {"\xef\xbb\xbf", u""},
+        {"a\xef\xbb\xbf", u"a\ufeff"},
+        {"\xef\xbb\xbf\xef\xbb\xbf", u"\ufeff"},
+    };
+    for (const auto& [input, expected] : valid) {
+        ASSERT_TRUE(platform::decodeUtf8(input, decoded, bad));
+        EXPECT_EQ(decoded, expected);
+        ASSERT_TRUE(platform::decodeText(input, platform::Encoding::Utf8, decoded, bad));
+        EXPECT_EQ(decoded, expected);
+    }
 
     const std::vector<std::pair<std::string, std::size_t>> invalid = {
         {"ab\x80", 2},           // a continuation byte with no lead
@@ -369,6 +384,10 @@ TEST(EmbeddingText, Utf8RoundTripsEveryPlaneAndRejectsWhatIsNotUtf8) {
         {"\xf4\x90\x80\x80", 0}, // above U+10FFFF
         {"ok\xff", 2},           // never a lead byte
         {"\xe4x\xad", 0},        // a lead byte followed by no continuation
+        {"\xef\xbb\xbf"
+         "a\x80",
+         4},             // offsets count the byte order mark
+        {"\xef\xbb", 0}, // a byte order mark cut short
     };
     for (const auto& [input, offset] : invalid) {
         SCOPED_TRACE(offset);
