@@ -592,7 +592,8 @@ TEST(EmbeddingEnvironment, CopiesAreIndependentAndMovedFromTablesAreEmptyAndUsab
     EXPECT_EQ(copy.getHostContext(), &context);
     Environment assigned;
     assigned = prepared;
-    assigned = assigned; // to itself
+    const Environment& itself = assigned;
+    assigned = itself;
     EXPECT_EQ(assigned.list(), prepared.list());
 
     Environment moved(std::move(copy));
@@ -678,7 +679,7 @@ using Misuse = std::function<PluginResult(Host&, Environment&, std::u16string&)>
 
 struct Host {
     Script aScript;
-    script::CommandPlugin commands, added;
+    script::CommandPlugin commands, bystander, added; // bystander handles nothing
     std::u16string other = u"set z 9\n"; // compiled by the misuse that compiles
     Error inner;                         // what an engine call inside the run returned
     std::vector<std::u16string> log;
@@ -830,6 +831,7 @@ TEST(EmbeddingMisuse, WhatTheEngineCanDetectIsRefusedOrStoppedAndLeavesItIntact)
         });
         host.misuse = c.misuse;
         host.aScript.addPlugin(&host.commands);
+        host.aScript.addPlugin(&host.bystander);
         ASSERT_EQ(host.aScript.compile(Code).errorPosition, nullptr);
 
         Environment aEnvironment;
