@@ -125,8 +125,8 @@ void IoStreams::decodeOne() {
     decoded.insert(decoded.end(), text.begin(), text.end());
 }
 
-// The streams, a base before the plug-in, exist before the plug-in takes them.
+// The plug-in keeps a reference to the streams, which exist before any run can use them.
 StreamConsole::StreamConsole(std::istream& in, std::ostream& out, platform::Encoding encoding)
-    : IoStreams(in, out, encoding), StreamsPlugin(static_cast<IoStreams&>(*this)) {}
+    : StreamsPlugin(streams), streams(in, out, encoding) {}
 
 } // namespace console

@@ -31,10 +31,13 @@ script::PluginResult runConsoleCommand(const script::Command& command,
                                        Streams& streams);
 
 // The console commands as a plug-in, on `streams`, which must outlive every run that may use
-// them. As thread-safe as the streams are.
+// them. As thread-safe as the streams are. StreamConsole is one over iostreams.
 class StreamsPlugin : public script::Plugin {
 public:
     explicit StreamsPlugin(Streams& streams);
+    virtual ~StreamsPlugin() = default;
+    StreamsPlugin(const StreamsPlugin&) = delete;
+    StreamsPlugin& operator=(const StreamsPlugin&) = delete;
 
     script::PluginResult execute(const script::Command& command, script::Environment& environment,
                                  std::u16string& message) override;

@@ -23,7 +23,7 @@ namespace console {
 // gives U+FFFD. The end of input (or a failed `in`) stays: later words are empty text. A failed
 // `out` stops the run with console::messages::CannotWrite. Streams with exceptions enabled
 // behave the same: the commands catch std::ios_base::failure, and throw only std::bad_alloc.
-class IoStreams : public Streams {
+class IoStreams final : public Streams {
 public:
     IoStreams(std::istream& in, std::ostream& out, platform::Encoding encoding);
 
@@ -48,9 +48,12 @@ private:
 // The console plug-in on the host's streams, for example
 //     console::StreamConsole aConsole(std::cin, std::cout, platform::Encoding::Utf8);
 // The streams must outlive every run that may use them. One thread at a time.
-class StreamConsole final : private IoStreams, public StreamsPlugin {
+class StreamConsole final : public StreamsPlugin {
 public:
     StreamConsole(std::istream& in, std::ostream& out, platform::Encoding encoding);
+
+private:
+    IoStreams streams;
 };
 
 } // namespace console
