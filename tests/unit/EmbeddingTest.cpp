@@ -9,8 +9,8 @@
 #include <atomic>
 #include <functional>
 #include <sstream>
-#include <streambuf>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -679,9 +679,11 @@ using Misuse = std::function<PluginResult(Host&, Environment&, std::u16string&)>
 
 struct Host {
     Script aScript;
-    script::CommandPlugin commands, bystander, added; // bystander handles nothing
-    std::u16string other = u"set z 9\n"; // compiled by the misuse that compiles
-    Error inner;                         // what an engine call inside the run returned
+    // commands has misuse and later; bystander handles nothing; added is what a misuse adds.
+    script::CommandPlugin commands, bystander, added;
+    // The text the misuse that compiles compiles, and what that engine call returned.
+    std::u16string other = u"set z 9\n";
+    Error inner;
     std::vector<std::u16string> log;
     Misuse misuse;
     bool misused = false; // the misuse acts once, the clean run after it does nothing
