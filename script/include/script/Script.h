@@ -32,7 +32,6 @@ struct RunCount {
 // cannot detect, and what a host must therefore never do: destroy the engine, move it or assign
 // to it from inside one of its own runs (from a plug-in), and compile it or change its plug-ins
 // from another thread while it runs.
-
 class Script {
 public:
     Script();
