@@ -25,10 +25,7 @@ ConsolePlugin aConsolePlugin;
 // out on the way, so that no half report reaches the console.
 void printReport(const script::Error& aError, const std::u16string& Code) {
     platform::flushOut(); // what the script wrote goes out first
-    const char16_t* end = Code.data() + Code.size();
-    std::u16string report;
-    report.reserve(aError.message.size() + static_cast<std::size_t>(end - aError.errorPosition) + 2);
-    report.append(aError.message).append(1, u'\n').append(aError.errorPosition, end).append(1, u'\n');
+    const std::u16string report = script::errorReport(aError, Code);
     try {
         platform::writeOut(report);
     } catch (const std::bad_alloc&) {

@@ -1,27 +1,19 @@
-// Interpreter: the plug-in registry and Script::runCommands, the loop that executes commands,
-// with the built-in commands as its branches and everything else offered to the plug-ins
-// (Script.cpp gives the outcome its kind, line and column).
+// Interpreter: runProgram, the loop that executes commands, with the built-in commands as its
+// branches and everything else offered to the plug-ins (Script.cpp gives the outcome its kind,
+// line and column).
 //
 // Each branch makes its checks in the language's fixed order. Before it starts, a run resolves
 // every instruction's operands to the variables' table entries and to the constants that
 // compilation classified, so a command neither searches for a variable nor parses a number it
 // has seen before.
 
-#include <algorithm>
 #include <cstring>
 
 #include "Program.h"
 #include "VariableTable.h"
 #include "script/Messages.h"
-#include "script/Script.h"
 
 namespace script {
-
-void Script::addPlugin(Plugin* plugin) {
-    if (plugin && std::find(plugins.begin(), plugins.end(), plugin) == plugins.end())
-        plugins.push_back(plugin);
-}
-
 namespace detail {
 namespace {
 
@@ -39,9 +31,9 @@ std::u16string joined(std::u16string_view a, std::u16string_view b, std::u16stri
     return text;
 }
 
-constexpr State Exists = Value::Exists;
-constexpr State Integer = Value::Integer;
-constexpr State Number = Value::Number;
+constexpr State Exists = Slot::Exists;
+constexpr State Integer = Slot::Integer;
+constexpr State Number = Slot::Number;
 
 // Integer arithmetic wraps to 32 bits: computed on unsigned values, read back as signed.
 inline std::int32_t wrapped(std::uint32_t bits) {
@@ -81,16 +73,17 @@ struct Step {
     Op op;
     Jump jump;
     std::uint32_t label; // goto, if: the label's command index, or its name's index when missing
-    Value* target;       // set, arithmetic: the variable assigned
-    const Value* value1; // the first value operand
-    const Value* value2; // the second
+    Slot* target;        // set, arithmetic: the variable assigned
+    const Slot* value1;  // the first value operand
+    const Slot* value2;  // the second
 };
 
 class Run {
 public:
     Run(const Program& program, const std::vector<Plugin*>& plugins, Environment& environment,
         std::uint64_t stepLimit)
-        : program(program), plugins(plugins), environment(environment), stepLimit(stepLimit) {}
+        : program(program), plugins(plugins), environment(environment),
+          table(EnvironmentAccess::table(environment)), stepLimit(stepLimit) {}
 
     Error execute();
 
@@ -98,9 +91,11 @@ private:
     const Program& program;
     const std::vector<Plugin*>& plugins;
     Environment& environment;
+    // The table whose entries the steps point into, kept alive should a plug-in replace it.
+    const std::shared_ptr<VariableTable> table;
     std::uint64_t stepLimit;
     // The variables' table entries by number, then the constants, which are only ever read.
-    std::vector<Value*> values;
+    std::vector<Slot*> values;
 
     Error result;
     std::vector<Step> steps; // one per instruction
@@ -121,9 +116,9 @@ private:
     void fail(const Step* ip, std::u16string message);
     // The operand rule's check, then the value test, for one or two value operands given with
     // their numbers in the operand table. False when the run stops.
-    bool checked(const Step* ip, const Value& x, std::uint32_t operand, State required,
+    bool checked(const Step* ip, const Slot& x, std::uint32_t operand, State required,
                  std::u16string_view message);
-    bool checked(const Step* ip, const Value& x, const Value& y, State required,
+    bool checked(const Step* ip, const Slot& x, const Slot& y, State required,
                  std::u16string_view message);
 
     // Handlers take the instruction to run and return the one to run next; `end` stops.
@@ -157,9 +152,9 @@ Error Run::execute() {
 void Run::prepare() {
     values.reserve(program.variableNames.size() + program.constants.size());
     for (const std::u16string& name : program.variableNames)
-        values.push_back(&EnvironmentAccess::slot(environment, name));
-    for (const Value& constant : program.constants)
-        values.push_back(const_cast<Value*>(&constant));
+        values.push_back(&table->entries[name]);
+    for (const Slot& constant : program.constants)
+        values.push_back(const_cast<Slot*>(&constant));
     steps.reserve(program.code.size());
     for (const Instruction& instruction : program.code) {
         const ShapeLayout& layout = layoutOf(instruction.op);
@@ -235,7 +230,7 @@ const Step* Run::stop(const Step* ip, std::u16string_view message) {
     return end;
 }
 
-bool Run::checked(const Step* ip, const Value& x, std::uint32_t operand, State required,
+bool Run::checked(const Step* ip, const Slot& x, std::uint32_t operand, State required,
                   std::u16string_view message) {
     if (!x.exists()) { // a constant always exists: this is a variable
         fail(ip,
@@ -247,7 +242,7 @@ bool Run::checked(const Step* ip, const Value& x, std::uint32_t operand, State r
     return false;
 }
 
-bool Run::checked(const Step* ip, const Value& x, const Value& y, State required,
+bool Run::checked(const Step* ip, const Slot& x, const Slot& y, State required,
                   std::u16string_view message) {
     // Both operands are resolved before either is tested.
     const std::uint32_t xOperand = instructionOf(ip).value1, yOperand = instructionOf(ip).value2;
@@ -268,24 +263,24 @@ const Step* Run::runMalformed(const Step* ip) {
 
 // set target value
 const Step* Run::runSet(const Step* ip) {
-    const Value& value = *ip->value1;
+    const Slot& value = *ip->value1;
     if (!value.exists()) {
         checked(ip, value, instructionOf(ip).value1, Exists, {});
         return end;
     }
-    Value& assigned = *ip->target;
+    Slot& assigned = *ip->target;
     if (&assigned != &value) assigned.assign(value);
     return ip + 1;
 }
 
 // add target value1 value2    (likewise minus, mul, div)
 template <Op op> const Step* Run::runArithmetic(const Step* ip) {
-    const Value& Param1 = *ip->value1;
-    const Value& Param2 = *ip->value2;
+    const Slot& Param1 = *ip->value1;
+    const Slot& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
         !checked(ip, Param1, Param2, Number, messages::NotANumber))
         return end;
-    Value& assigned = *ip->target;
+    Slot& assigned = *ip->target;
     if constexpr (op == Op::Div) {
         if (Param2.number() == 0) return stop(ip, messages::ZeroDivisor);
         assigned.setNumber(Param1.number() / Param2.number());
@@ -301,8 +296,8 @@ template <Op op> const Step* Run::runArithmetic(const Step* ip) {
 
 // idiv target value1 value2    (likewise mod)
 template <Op op> const Step* Run::runIntegerDivision(const Step* ip) {
-    const Value& Param1 = *ip->value1;
-    const Value& Param2 = *ip->value2;
+    const Slot& Param1 = *ip->value1;
+    const Slot& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Integer) &&
         !checked(ip, Param1, Param2, Integer, messages::NotAnInteger))
         return end;
@@ -313,7 +308,7 @@ template <Op op> const Step* Run::runIntegerDivision(const Step* ip) {
 
 // if value goto label
 const Step* Run::runIf(const Step* ip) {
-    const Value& Param1 = *ip->value1;
+    const Slot& Param1 = *ip->value1;
     if (!has(Param1.state(), Exists | Integer) &&
         !checked(ip, Param1, instructionOf(ip).value1, Integer, messages::NotAnInteger))
         return end;
@@ -323,8 +318,8 @@ const Step* Run::runIf(const Step* ip) {
 
 // if value1 opcode value2 goto label
 template <Op op> const Step* Run::runCompare(const Step* ip) {
-    const Value& Param1 = *ip->value1;
-    const Value& Param2 = *ip->value2;
+    const Slot& Param1 = *ip->value1;
+    const Slot& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
         !checked(ip, Param1, Param2, Number, messages::NotAnInteger))
         return end;
@@ -337,18 +332,30 @@ template <Op op> const Step* Run::runCompare(const Step* ip) {
     }
 }
 
-// Any other name: offered to every plug-in in registration order.
+// Any other name: offered to every plug-in in registration order. The plug-ins are taken by
+// index, up to those registered when the offer began: one that a plug-in registers meanwhile
+// (the list may move as it grows) is offered the next command.
 const Step* Run::runPlugins(const Step* ip) {
     const Command& aCommand = program.commands[instructionOf(ip).command];
     bool handled = false;
-    for (Plugin* plugin : plugins) {
+    const std::size_t offered = plugins.size();
+    for (std::size_t k = 0; k < offered; ++k) {
         auto answer =
-            static_cast<std::int32_t>(plugin->execute(aCommand, environment, result.message));
+            static_cast<std::int32_t>(plugins[k]->execute(aCommand, environment, result.message));
+        if (EnvironmentAccess::current(environment) != table.get()) {
+            fail(ip, std::u16string(messages::TableReplaced));
+            result.kind = ErrorKind::HostMisuse;
+            return end;
+        }
         if (answer == static_cast<std::int32_t>(PluginResult::Handled))
             handled = true;
         else if (answer == static_cast<std::int32_t>(PluginResult::Failed)) {
             result.errorPosition = aCommand.position;
             result.kind = ErrorKind::Plugin;
+            // A failure always says what failed.
+            if (result.message.empty())
+                result.message =
+                    joined(messages::CommandPrefix, aCommand.name, messages::CommandFailed);
             return end;
         }
     }
@@ -360,11 +367,11 @@ const Step* Run::runPlugins(const Step* ip) {
 }
 
 } // namespace
-} // namespace detail
 
-Error Script::runCommands(Environment& environment) const {
-    if (!program) return Error{};
-    return detail::Run(*program, plugins, environment, stepLimit).execute();
+Error runProgram(const Program& program, const std::vector<Plugin*>& plugins,
+                 Environment& environment, std::uint64_t stepLimit) {
+    return Run(program, plugins, environment, stepLimit).execute();
 }
 
+} // namespace detail
 } // namespace script

@@ -67,7 +67,7 @@ if cmake -S "$work/nocomponent" -B "$work/nocomponent/build" -DCMAKE_PREFIX_PATH
     fail "an unknown component was found"
 fi
 tr -s ' \n' '  ' <"$work/out" | \
-    grep -q 'linescript has no component "consol"; its components are engine, console, platform.' \
+    grep -q 'linescript has no component "consol"; its components are engine, commands, console, platform.' \
     || fail "unknown component message: $(cat "$work/out")"
 
 echo "== the installed example, built from its installed folder"
