@@ -20,7 +20,8 @@ namespace detail {
 namespace {
 
 // The handlers of the common commands are inlined into both run loops; the general handlers
-// that the specialised forms hand over to stay out of line, once each.
+// that the specialised forms hand over to, the plug-ins' offer and the errors stay out of line,
+// once each, so that the loops hold only their common paths.
 #if defined(__GNUC__)
 #define HOT [[gnu::always_inline]] inline
 #define COLD [[gnu::noinline]]
@@ -234,11 +235,11 @@ private:
     const Step* jump(const Step* ip) {
         return instructionOf(ip).jump == Jump::Ready ? ip->to : missingLabel(ip);
     }
-    const Step* missingLabel(const Step* ip);
-    const Step* stop(const Step* ip, std::u16string_view message);
+    COLD const Step* missingLabel(const Step* ip);
+    COLD const Step* stop(const Step* ip, std::u16string_view message);
 
     const Step* runExit(const Step*) { return end; }
-    const Step* runMalformed(const Step* ip);
+    COLD const Step* runMalformed(const Step* ip);
     HOT const Step* runSet(const Step* ip);
     template <Op op> HOT const Step* runArithmetic(const Step* ip) {
         return arithmetic<op>(ip, *ip->operand1.value, *ip->operand2.value);
@@ -250,7 +251,7 @@ private:
     template <Op op> HOT const Step* runCompare(const Step* ip) {
         return compare<op>(ip, *ip->operand1.value, *ip->operand2.value);
     }
-    const Step* runPlugins(const Step* ip);
+    COLD const Step* runPlugins(const Step* ip);
     template <Op op> HOT const Step* arithmetic(const Step* ip, const Slot& x, const Slot& y);
     template <Op op> HOT const Step* integerDivision(const Step* ip, const Slot& x, const Slot& y);
     template <Op op> HOT const Step* compare(const Step* ip, const Slot& x, const Slot& y);
