@@ -185,27 +185,14 @@ void Run::prepare() {
     if (observer) locateCommands();
 }
 
-// Each command's line and column, in one pass over the text: commands stand in text order.
+// Each command's line and column, in one pass over the text (commands stand in text order). The
+// text's characters up to the last command's first one are all that is read.
 void Run::locateCommands() {
-    locations.reserve(program.code.size());
-    const char16_t* text = program.text;
-    std::size_t at = 0;
-    TextLocation where{1, 1};
-    for (const Instruction& instruction : program.code) {
-        if (instruction.op == Op::End) break;
-        for (const std::size_t offset = instruction.offset(); at != offset; ++at) {
-            const char16_t c = text[at];
-            // In CR LF the LF ends the line. A command's first character is no line end, so
-            // the character after a CR before it is still before it.
-            if (c == u'\n' || (c == u'\r' && !(at + 1 != offset && text[at + 1] == u'\n'))) {
-                ++where.line;
-                where.column = 1;
-            } else if (c != u'\r') {
-                ++where.column;
-            }
-        }
-        locations.push_back(where);
-    }
+    std::vector<std::size_t> offsets;
+    offsets.reserve(program.code.size());
+    for (const Instruction& instruction : program.code)
+        if (instruction.op != Op::End) offsets.push_back(instruction.offset());
+    locations = locate(program.text, offsets.empty() ? 0 : offsets.back() + 1, offsets);
 }
 
 bool Run::observed(const Step* ip) {
