@@ -41,7 +41,7 @@ build() {
     cmake --build --preset wasm -j "$jobs"
     local out=build/web
     rm -rf "$out" && mkdir -p "$out/examples"
-    cp web/index.html web/style.css web/app.js web/worker.js web/hints.js web/cp936.js "$out/"
+    cp web/index.html web/style.css web/app.js web/worker.js web/hints.js web/cp936.js web/trace.js "$out/"
     cp build/wasm/web/linescript.js build/wasm/web/linescript.wasm "$out/"
     build/release/web/cp936_table "$out/cp936.bin"
     cp examples/calc.txt examples/table.txt examples/guess.txt examples/primes.txt "$out/examples/"
@@ -66,9 +66,11 @@ test)
         exit 1
     fi
     echo "identical: $(wc -l <build/wasm/number_digest.txt) lines"
-    echo "== wasm: the end-to-end cases through the module under node"
+    echo "== wasm: the end-to-end cases through the module under node, plain and recorded"
     cp build/web/cp936.bin build/wasm/web/cp936.bin
     python3 tests/web/run_module_e2e.py build/wasm/web tests/e2e/cases
+    echo "== wasm: a recorded run's trace and its replay under node"
+    node tests/web/trace_test.js build/wasm/web
     echo "== the page's hints for learners under node"
     node tests/web/hints_test.js
     echo "== the page in headless Chromium"
