@@ -33,7 +33,9 @@ npm_packages() {
 build() {
     # Debian's emscripten finds its node modules (acorn) where Debian's node looks for them.
     export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+    # At most 4 jobs: the machine that builds may be shared.
     jobs=$(nproc 2>/dev/null || echo 2)
+    [ "$jobs" -le 4 ] || jobs=4
     # The code page 936 table comes from the program's own converter, in the native build.
     cmake --preset release >/dev/null
     cmake --build --preset release -j "$jobs" --target cp936_table number_digest linescript
@@ -45,6 +47,8 @@ build() {
     cp build/wasm/web/linescript.js build/wasm/web/linescript.wasm "$out/"
     build/release/web/cp936_table "$out/cp936.bin"
     cp examples/calc.txt examples/table.txt examples/guess.txt examples/primes.txt "$out/examples/"
+    # The guides, which the help panel links (its notes on numbers point at their pitfalls).
+    cp docs/guide.zh.md docs/guide.en.md "$out/"
     echo "== the page is in $out"
 }
 
@@ -76,6 +80,8 @@ test)
     echo "== the page in headless Chromium"
     npm_packages
     node tests/web/page_test.js "$root/build/web" "$root/build/release/app/linescript"
+    echo "== the page as a learner uses it, in headless Chromium"
+    node tests/web/learner_test.js "$root/build/web"
     echo "== the page's benchmark once, so that it keeps working (its figures are not judged here)"
     node bench/web/run.js build/web build/release/app/linescript --quick \
         --workload count --workload arith --workload float --workload primes
