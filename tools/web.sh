@@ -43,7 +43,8 @@ build() {
     cmake --build --preset wasm -j "$jobs"
     local out=build/web
     rm -rf "$out" && mkdir -p "$out/examples"
-    cp web/index.html web/style.css web/app.js web/worker.js web/hints.js web/cp936.js web/trace.js "$out/"
+    cp web/index.html web/style.css web/app.js web/worker.js web/hints.js web/cp936.js \
+        web/trace.js web/step.js web/step.css "$out/"
     cp build/wasm/web/linescript.js build/wasm/web/linescript.wasm "$out/"
     build/release/web/cp936_table "$out/cp936.bin"
     cp examples/calc.txt examples/table.txt examples/guess.txt examples/primes.txt "$out/examples/"
@@ -82,6 +83,8 @@ test)
     node tests/web/page_test.js "$root/build/web" "$root/build/release/app/linescript"
     echo "== the page as a learner uses it, in headless Chromium"
     node tests/web/learner_test.js "$root/build/web"
+    echo "== the page's step view in headless Chromium (screenshots: build/step-*.png)"
+    node tests/web/step_test.js "$root/build/web"
     echo "== the page's benchmark once, so that it keeps working (its figures are not judged here)"
     node bench/web/run.js build/web build/release/app/linescript --quick \
         --workload count --workload arith --workload float --workload primes
