@@ -7,7 +7,8 @@
 #                        are missing
 #   tools/web.sh serve   builds, then serves build/web on http://localhost:8000
 #   tools/web.sh bench [OPTIONS]   builds, then measures the page (bench/web/run.js: size,
-#                        first result, the count workload against the native program)
+#                        first result, the count workload against the native program) and
+#                        the recording of a run (bench/web/record.js)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -88,12 +89,14 @@ test)
     echo "== the page's benchmark once, so that it keeps working (its figures are not judged here)"
     node bench/web/run.js build/web build/release/app/linescript --quick \
         --workload count --workload arith --workload float --workload primes
+    node --expose-gc bench/web/record.js build/wasm/web --runs 1
     ;;
 bench)
     install_tools
     build
     npm_packages
     node bench/web/run.js build/web build/release/app/linescript "${@:2}"
+    node --expose-gc bench/web/record.js build/wasm/web
     ;;
 serve)
     install_tools

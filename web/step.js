@@ -18,9 +18,9 @@
       truncated: '运行超过了 {m} 步，之后的步骤没有记录，运行已停止。', atStart: '还没有运行任何命令。下一行标有 ▶。',
       finishedRun: '运行结束。', perStep: '步/秒', breakpointOn: '第 {line} 行：断点',
       linkNoInput: '链接装不下运行时输入的内容：到了 read 时请再输入一次。',
-      linkCopied: '本步的链接已复制：', runs: '{count}×', runsTitle: '第 {line} 行运行了 {count} 次', ranLabel: '刚运行', nextLabel: '下一行',
+      runs: '{count}×', runsTitle: '第 {line} 行运行了 {count} 次', ranLabel: '刚运行', nextLabel: '下一行',
       kinds: ['整数', '小数', '文本'], changedFrom: '原来是', notSet: '（不存在）',
-      stepView: '单步运行', speeds: '播放速度',
+      stepView: '单步运行', variables: '这一步之后的变量',
     },
     en: {
       step: 'Step', start: 'To start', back: 'Back', forward: 'Forward', end: 'To end',
@@ -34,9 +34,9 @@
       atStart: 'No command has run yet. The line that runs next is marked ▶.',
       finishedRun: 'The run has ended.', perStep: 'steps/s', breakpointOn: 'line {line}: breakpoint',
       linkNoInput: 'The link cannot hold the input typed during the run: type it again when read asks.',
-      linkCopied: 'Link to this step copied:', runs: '{count}×', runsTitle: 'line {line} ran {count} times', ranLabel: 'ran', nextLabel: 'next',
+      runs: '{count}×', runsTitle: 'line {line} ran {count} times', ranLabel: 'ran', nextLabel: 'next',
       kinds: ['whole number', 'number', 'text'], changedFrom: 'was', notSet: '(none)',
-      stepView: 'Step through the run', speeds: 'Playback speed',
+      stepView: 'Step through the run', variables: 'Variables after this step',
     },
   };
   var BOUND = 1000000; // steps recorded at most
@@ -112,6 +112,8 @@
   var legend = element('p', 'step-legend');
   var table = element('table', 'step-vars');
   table.id = 'step-vars';
+  var caption = element('caption', 'step-caption');
+  table.appendChild(caption);
   var head = element('tr');
   var body = element('tbody');
   var thead = element('thead');
@@ -426,6 +428,7 @@
     Object.keys(buttons).forEach(function (k) { buttonText(buttons[k], k === 'play' && playing ? 'pause' : k); });
     speedText.textContent = text('speed') + ' (' + text('perStep') + ')';
     slider.setAttribute('aria-label', text('timeline'));
+    caption.textContent = text('variables');
     legend.innerHTML = '';
     [['ran', 'legendRan'], ['next', 'legendNext'], ['taken', 'legendTaken'],
      ['not-taken', 'legendNotTaken'], ['break', 'legendBreak']].forEach(function (l) {
@@ -470,6 +473,7 @@
     if (lines.length) {
       var withInput = address + '&input=' + page.toBase64Url(JSON.stringify(lines));
       address = withInput.length <= LINK_LIMIT ? withInput : address + '&input=-';
+      if (/&input=-$/.test(address)) view.dataset.linkNoInput = '1';
     }
     history.replaceState(null, '', address);
     link.value = location.href;

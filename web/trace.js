@@ -52,12 +52,14 @@
     this.changes = grown(this.changes, this.changeCount * 3 + piece.changes.length);
     this.changes.set(piece.changes, this.changeCount * 3);
     this.changeCount += piece.changes.length / 3;
-    Array.prototype.push.apply(this.values, piece.values);
-    for (var k = 0; k < piece.names.length; ++k) {
+    // One at a time: a piece may hold a million values, more than a call's arguments can.
+    var k;
+    for (k = 0; k < piece.values.length; ++k) this.values.push(piece.values[k]);
+    for (k = 0; k < piece.names.length; ++k) {
       this.names.push(piece.names[k]);
       this.current.push(NONE);
     }
-    Array.prototype.push.apply(this.inputs, piece.inputs);
+    for (k = 0; k < piece.inputs.length; ++k) this.inputs.push(piece.inputs[k]);
     this.waitingAt = piece.waitingAt;
     this.truncated = piece.truncated;
     this.done = piece.done;

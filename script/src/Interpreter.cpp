@@ -20,10 +20,15 @@ namespace detail {
 namespace {
 
 // The handlers of the common commands are inlined into both run loops.
+// What the checkpoints call stays out of line, so that the loop's every checkpoint stays small.
 #if defined(__GNUC__)
 #define HOT [[gnu::always_inline]] inline
+#define NOINLINE [[gnu::noinline]]
+#define COLD [[gnu::noinline, gnu::cold]]
 #else
 #define HOT inline
+#define NOINLINE
+#define COLD
 #endif
 
 std::u16string joined(std::u16string_view a, std::u16string_view b, std::u16string_view c = {}) {
@@ -85,7 +90,8 @@ public:
     Run(const Program& program, const std::vector<Plugin*>& plugins, Environment& environment,
         std::uint64_t stepLimit, const RunOptions& options)
         : program(program), plugins(plugins), environment(environment), stepLimit(stepLimit),
-          stepsLeft(stepLimit), observer(options.observer), cancellation(options.cancellation) {}
+          stepsLeft(stepLimit), observer(options.observer), cancellation(options.cancellation),
+          watched(observer || cancellation) {}
 
     Error execute();
 
@@ -97,6 +103,7 @@ private:
     std::uint64_t stepsLeft;
     Observer* observer;
     const Cancellation* cancellation;
+    bool watched;                        // an observer or a cancellation
     std::vector<TextLocation> locations; // of each command, when observed
     // The variables' table entries by number, then the constants, which are only ever read.
     std::vector<Slot*> values;
@@ -112,14 +119,14 @@ private:
     // observer or a cancellation. An unchecked run does nothing between its commands.
     template <bool checked> void loop();
     // Before each command of a checked run: false when the run stops there, the result set.
+    // The cancellation and the observer are looked at out of line.
     HOT bool admitted(const Step* ip) {
-        if (cancellation && cancellation->requested())
-            return halted(ip, ErrorKind::Cancelled, messages::RunCancelled);
+        if (watched && !watch(ip)) return false;
         if (stepLimit && stepsLeft-- == 0)
             return halted(ip, ErrorKind::StepLimit, messages::StepLimitReached);
-        return !observer || observed(ip);
+        return true;
     }
-    bool observed(const Step* ip);
+    bool watch(const Step* ip);
     bool halted(const Step* ip, ErrorKind kind, std::u16string_view message);
 
     // The handlers' common case is inline: operands that exist and are already known to be
@@ -157,7 +164,7 @@ private:
 
 Error Run::execute() {
     prepare();
-    if (stepLimit || observer || cancellation)
+    if (stepLimit || watched)
         loop<true>();
     else
         loop<false>();
@@ -195,7 +202,10 @@ void Run::locateCommands() {
     locations = locate(program.text, offsets.empty() ? 0 : offsets.back() + 1, offsets);
 }
 
-bool Run::observed(const Step* ip) {
+NOINLINE bool Run::watch(const Step* ip) {
+    if (cancellation && cancellation->requested())
+        return halted(ip, ErrorKind::Cancelled, messages::RunCancelled);
+    if (!observer) return true;
     const std::size_t index = static_cast<std::size_t>(ip - code);
     const StepView step{static_cast<std::uint32_t>(index), locations[index].line,
                         locations[index].column, program.positionOf(program.code[index]),
@@ -204,7 +214,7 @@ bool Run::observed(const Step* ip) {
            halted(ip, ErrorKind::Stopped, messages::ObserverStopped);
 }
 
-bool Run::halted(const Step* ip, ErrorKind kind, std::u16string_view message) {
+COLD bool Run::halted(const Step* ip, ErrorKind kind, std::u16string_view message) {
     fail(ip, std::u16string(message));
     result.kind = kind;
     return false;

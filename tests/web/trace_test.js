@@ -48,6 +48,16 @@ test('a trace past its bound says so, and the run goes on to its end', async (mo
   assert.deepStrictEqual(trace.state(10).variables.map((v) => v.value), ['5']);
 });
 
+test('a run past the default bound: a million steps in one piece, then the bound', async (m) => {
+  const script = 'set i 0\nloop:\nadd i i 1\nif i less_then 600000 goto loop\nwriteln i\n';
+  const {trace, output} = await record(m, script, []);
+  assert.strictEqual(trace.length, 1000000);
+  assert.strictEqual(trace.truncated, true);
+  assert.strictEqual(output, '600000\n');
+  assert.strictEqual(trace.state(1000000).variables[0].value, '500000');
+  assert.strictEqual(trace.state(999999).variables[0].value, '499999');
+});
+
 test('input lines are recorded where they were typed, and a wait shows its command', async (m) => {
   const script = 'write "a? "\nread a\nwrite "b? "\nread b c\nwriteln a b c\n';
   const {trace, output, waits} = await record(m, script, ['1\n', '2 3\n']);

@@ -5,7 +5,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "script/CommandPlugin.h"
 #include "script/Values.h"
@@ -46,8 +45,17 @@ constexpr Comparison Comparisons[] = {
 };
 
 void appendNumber(std::u16string& json, long long value) {
-    const std::string digits = std::to_string(value);
-    json.append(digits.begin(), digits.end());
+    if (value < 0) {
+        json += u'-';
+        value = -value;
+    }
+    char16_t digits[24];
+    char16_t* first = std::end(digits);
+    do {
+        *--first = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    json.append(first, std::end(digits));
 }
 
 std::uint32_t kindOf(const std::u16string& text) {
@@ -63,9 +71,9 @@ void appendJson(std::u16string& json, std::u16string_view text) {
             json += u'\\';
             json += c;
         } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            json.append(escaped, escaped + 6);
+            json.append(u"\\u00");
+            json += u"0123456789abcdef"[c >> 4];
+            json += u"0123456789abcdef"[c & 15];
         } else {
             json += c;
         }
