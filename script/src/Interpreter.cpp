@@ -120,11 +120,11 @@ private:
     template <bool checked> void loop();
     // Before each command of a checked run: false when the run stops there, the result set.
     // The cancellation and the observer are looked at out of line.
+    // A command that the step limit stops is not shown to the observer.
     HOT bool admitted(const Step* ip) {
-        if (watched && !watch(ip)) return false;
         if (stepLimit && stepsLeft-- == 0)
             return halted(ip, ErrorKind::StepLimit, messages::StepLimitReached);
-        return true;
+        return !watched || watch(ip);
     }
     bool watch(const Step* ip);
     bool halted(const Step* ip, ErrorKind kind, std::u16string_view message);

@@ -251,7 +251,7 @@ TEST(EmbeddingCancel, FromAnotherThreadEndsAnEndlessLoopAtACommandOfTheLoop) {
         const std::ptrdiff_t offset = outcome.aError.errorPosition - Code.data();
         EXPECT_TRUE(offset == 14 || offset == 24) << offset; // add or goto
         if (observer) {
-            EXPECT_GT(calls, 1000);
+            EXPECT_GE(calls, 1000); // the request may come before the next command
         }
         ASSERT_EQ(outcome.variables.size(), 1u);
         EXPECT_GT(script::toInteger(outcome.variables[0].second), 0);
