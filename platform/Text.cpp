@@ -52,12 +52,14 @@ bool isLowSurrogate(char32_t c) {
 
 } // namespace
 
+// All of the bytes, a zero byte a character like any other; a leading byte order mark is not text.
 bool decodeUtf8(std::string_view bytes, std::u16string& text, std::size_t& badOffset) {
     text.clear();
     text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    const std::size_t start = bytes.substr(0, ByteOrderMark.size()) == ByteOrderMark ? 3 : 0;
+    for (std::size_t i = start; i < bytes.size();) {
         const auto first = static_cast<unsigned char>(bytes[i]);
-        if (first == 0) break;
         const Lead lead = leadOf(first);
         if (lead.extra < 0 || bytes.size() - i < 1 + static_cast<std::size_t>(lead.extra)) {
             badOffset = i;

@@ -19,7 +19,7 @@ install_tools() {
     # compare with), and GoogleTest: the native build's tests need it, and the module's value
     # conversion tests are built from its sources.
     bash tools/install-deps.sh
-    bash tools/install-deps.sh libgtest-dev python3 emscripten chromium fonts-wqy-microhei
+    bash tools/install-deps.sh libgtest-dev python3 python3-markdown emscripten chromium fonts-wqy-microhei
     # Debian's nodejs (18) and npm; a node from elsewhere that already has npm is kept.
     if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
         bash tools/install-deps.sh nodejs npm
@@ -49,8 +49,11 @@ build() {
     cp build/wasm/web/linescript.js build/wasm/web/linescript.wasm "$out/"
     build/release/web/cp936_table "$out/cp936.bin"
     cp examples/calc.txt examples/table.txt examples/guess.txt examples/primes.txt "$out/examples/"
-    # The guides, which the help panel links (its notes on numbers point at their pitfalls).
-    cp docs/guide.zh.md docs/guide.en.md "$out/"
+    # The guides as pages, which the help panel links (its notes on numbers point at their
+    # pitfalls). Debian's python3, whose markdown module install_tools brings.
+    for guide in zh en; do
+        /usr/bin/python3 tools/guide-html.py "docs/guide.$guide.md" "$out/guide.$guide.html"
+    done
     echo "== the page is in $out"
 }
 

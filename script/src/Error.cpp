@@ -1,4 +1,5 @@
-// Error locations: turning a position in the script text into a line and a column.
+// Error locations and reports: turning a position in the script text into a line and a column
+// (one position, or many in one pass), and a failure into the two-line report.
 
 #include "script/Error.h"
 
@@ -8,6 +9,12 @@
 namespace script {
 
 namespace {
+
+bool inside(const std::u16string& text, const char16_t* position) {
+    std::less_equal<const char16_t*> notAfter;
+    return position && notAfter(text.data(), position) &&
+           notAfter(position, text.data() + text.size());
+}
 
 // Moves `where` from the character at `from` to the one at `to`, in a text of `size` characters.
 // In CR LF the LF ends the line.
@@ -27,13 +34,19 @@ void advance(const char16_t* text, std::size_t size, std::size_t from, std::size
 
 } // namespace
 
+std::u16string errorReport(const Error& error, const std::u16string& text) {
+    const char16_t* end = text.data() + text.size();
+    const char16_t* from = inside(text, error.errorPosition) ? error.errorPosition : end;
+    std::u16string report;
+    report.reserve(error.message.size() + static_cast<std::size_t>(end - from) + 2);
+    report.append(error.message).append(1, u'\n').append(from, end).append(1, u'\n');
+    return report;
+}
+
 TextLocation locate(const std::u16string& text, const char16_t* position) {
-    const char16_t* begin = text.data();
-    std::less_equal<const char16_t*> notAfter;
-    if (!position || !notAfter(begin, position) || !notAfter(position, begin + text.size()))
-        return {};
+    if (!inside(text, position)) return {};
     TextLocation where{1, 1};
-    advance(begin, text.size(), 0, static_cast<std::size_t>(position - begin), where);
+    advance(text.data(), text.size(), 0, static_cast<std::size_t>(position - text.data()), where);
     return where;
 }
 

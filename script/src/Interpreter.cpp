@@ -89,7 +89,8 @@ class Run {
 public:
     Run(const Program& program, const std::vector<Plugin*>& plugins, Environment& environment,
         std::uint64_t stepLimit, const RunOptions& options)
-        : program(program), plugins(plugins), environment(environment), stepLimit(stepLimit),
+        : program(program), plugins(plugins), environment(environment),
+          table(EnvironmentAccess::table(environment)), stepLimit(stepLimit),
           stepsLeft(stepLimit), observer(options.observer), cancellation(options.cancellation),
           watched(observer || cancellation) {}
 
@@ -99,6 +100,8 @@ private:
     const Program& program;
     const std::vector<Plugin*>& plugins;
     Environment& environment;
+    // The table whose entries the steps point into, kept alive should a plug-in replace it.
+    const std::shared_ptr<VariableTable> table;
     std::uint64_t stepLimit;
     std::uint64_t stepsLeft;
     Observer* observer;
@@ -116,8 +119,9 @@ private:
     void prepare();
     void locateCommands();
     // The loop, checked when something may end the run between commands: a step limit, an
-    // observer or a cancellation. An unchecked run does nothing between its commands.
-    template <bool checked> void loop();
+    // observer or a cancellation. An unchecked run does nothing between its commands. Each form
+    // is a function of its own, so that neither shapes the other's code.
+    template <bool checked> NOINLINE void loop();
     // Before each command of a checked run: false when the run stops there, the result set.
     // The cancellation and the observer are looked at out of line.
     // A command that the step limit stops is not shown to the observer.
@@ -176,7 +180,7 @@ Error Run::execute() {
 void Run::prepare() {
     values.reserve(program.variableNames.size() + program.constants.size());
     for (const std::u16string& name : program.variableNames)
-        values.push_back(&EnvironmentAccess::slot(environment, name));
+        values.push_back(&table->entries[name]);
     for (const Slot& constant : program.constants)
         values.push_back(const_cast<Slot*>(&constant));
     steps.reserve(program.code.size());
@@ -389,18 +393,30 @@ template <Op op> const Step* Run::runCompare(const Step* ip) {
     }
 }
 
-// Any other name: offered to every plug-in in registration order.
+// Any other name: offered to every plug-in in registration order. The plug-ins are taken by
+// index, up to those registered when the offer began: one that a plug-in registers meanwhile
+// (the list may move as it grows) is offered the next command.
 const Step* Run::runPlugins(const Step* ip) {
     const Command& aCommand = program.commands[instructionOf(ip).command];
     bool handled = false;
-    for (Plugin* plugin : plugins) {
+    const std::size_t offered = plugins.size();
+    for (std::size_t k = 0; k < offered; ++k) {
         auto answer =
-            static_cast<std::int32_t>(plugin->execute(aCommand, environment, result.message));
+            static_cast<std::int32_t>(plugins[k]->execute(aCommand, environment, result.message));
+        if (EnvironmentAccess::current(environment) != table.get()) {
+            fail(ip, std::u16string(messages::TableReplaced));
+            result.kind = ErrorKind::HostMisuse;
+            return end;
+        }
         if (answer == static_cast<std::int32_t>(PluginResult::Handled))
             handled = true;
         else if (answer == static_cast<std::int32_t>(PluginResult::Failed)) {
             result.errorPosition = aCommand.position;
             result.kind = ErrorKind::Plugin;
+            // A failure always says what failed.
+            if (result.message.empty())
+                result.message =
+                    joined(messages::CommandPrefix, aCommand.name, messages::CommandFailed);
             return end;
         }
     }

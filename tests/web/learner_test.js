@@ -114,6 +114,13 @@ test('every line of a flood followed by a silent loop reaches the console, befor
   await waitState(page, 'stopped');
   assert.ok(await tail() >= 1000);
   assert.match(await paneText(page), new RegExp(`第 ${COUNT} 行\\n\\n（已停止）\\n$`));
+  // Text without a line end, then a silent loop: it shows while the loop runs.
+  await setEditor(page, 'write "答案：" 42\nspin:\ngoto spin\n');
+  await page.click('#run');
+  await page.waitForFunction(() => document.getElementById('output').textContent.endsWith('答案：42'),
+                             null, {timeout: 5000});
+  await page.click('#stop');
+  await waitState(page, 'stopped');
   await page.context().close();
 });
 
@@ -385,14 +392,18 @@ test('the help panel gives the commands and the comparison words, and links the 
                         'Esc'])
       assert.ok(help.includes(word), word);
     const href = await page.getAttribute('#help [data-lang="zh"] a', 'href');
+    // The guide is a page that names its own character set, so any static server shows it
+    // right, and the link lands on the pitfalls chapter.
     const guide = await page.evaluate((h) => fetch(h).then((r) => r.text()), href);
-    assert.match(guide, /## 8\. 常见问题/);
+    assert.match(guide, /<meta charset="utf-8">/);
+    assert.match(guide, new RegExp(`<h2 id="${decodeURI(href.split('#')[1])}">8\\. 常见问题</h2>`));
     await screenshot(page, `help-${width}`);
     await page.click('#language');
     assert.strictEqual(await page.isVisible('#help [data-lang="zh"]'), false);
     assert.match(await page.textContent('#help [data-lang="en"]'), /less_then/);
     const hrefEn = await page.getAttribute('#help [data-lang="en"] a', 'href');
-    assert.match(await page.evaluate((h) => fetch(h).then((r) => r.text()), hrefEn), /## 8\. Common pitfalls/);
+    assert.match(await page.evaluate((h) => fetch(h).then((r) => r.text()), hrefEn),
+                 new RegExp(`<h2 id="${decodeURI(hrefEn.split('#')[1])}">8\\. Common pitfalls`));
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth);
     assert.ok(overflow <= viewport.width, `page is ${overflow}px wide`);
     await page.context().close();

@@ -16,11 +16,12 @@ enum class Encoding {
     Utf8,
 };
 
-// Decodes `bytes` up to the first zero byte (or the end), as the console program decodes a
-// script. Returns false on a byte sequence that is not valid in the encoding (for UTF-8 also an
-// overlong form, an encoded surrogate, a value above U+10FFFF or a sequence cut short), with
-// `badOffset` set to its byte offset; `text` is then unspecified. Characters above U+FFFF
-// become surrogate pairs.
+// Decodes `bytes`: code page 936 up to the first zero byte (or the end), as the console program
+// decodes a script; UTF-8 all of it, a zero byte giving U+0000, without a byte order mark
+// (EF BB BF) at the start. Returns false on a byte sequence that is not valid in the encoding
+// (for UTF-8 also an overlong form, an encoded surrogate, a value above U+10FFFF or a sequence
+// cut short), with `badOffset` set to its byte offset; `text` is then unspecified. Characters
+// above U+FFFF become surrogate pairs.
 bool decodeText(std::string_view bytes, Encoding encoding, std::u16string& text,
                 std::size_t& badOffset);
 
@@ -28,7 +29,7 @@ bool decodeText(std::string_view bytes, Encoding encoding, std::u16string& text,
 // surrogate pair becomes one four-byte character and a lone surrogate becomes U+FFFD.
 std::string encodeText(std::u16string_view text, Encoding encoding);
 
-// The UTF-8 halves of the two above.
+// The UTF-8 halves of the two above: decodeUtf8 as decodeText decodes UTF-8.
 bool decodeUtf8(std::string_view bytes, std::u16string& text, std::size_t& badOffset);
 std::string encodeUtf8(std::u16string_view text);
 

@@ -43,4 +43,11 @@ inline constexpr std::u16string_view StepLimitReached = u"运行已达到步数�
 inline constexpr std::u16string_view ObserverStopped = u"运行已由观察者停止。";
 inline constexpr std::u16string_view RunCancelled = u"运行已被取消。";
 
+// A plug-in that returned Failed and left the message buffer empty: Command + name +.
+inline constexpr std::u16string_view CommandFailed = u"执行失败。";
+
+// A host's misuse of the engine (ErrorKind::HostMisuse).
+inline constexpr std::u16string_view CompileWhileRunning = u"脚本正在运行，不能重新编译。";
+inline constexpr std::u16string_view TableReplaced = u"运行中的变量表被替换，运行已停止。";
+
 } // namespace script::messages
