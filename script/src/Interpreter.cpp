@@ -90,8 +90,8 @@ public:
     Run(const Program& program, const std::vector<Plugin*>& plugins, Environment& environment,
         std::uint64_t stepLimit, const RunOptions& options)
         : program(program), plugins(plugins), environment(environment),
-          table(EnvironmentAccess::table(environment)), stepLimit(stepLimit),
-          stepsLeft(stepLimit), observer(options.observer), cancellation(options.cancellation),
+          table(EnvironmentAccess::table(environment)), stepLimit(stepLimit), stepsLeft(stepLimit),
+          observer(options.observer), cancellation(options.cancellation),
           watched(observer || cancellation) {}
 
     Error execute();
