@@ -238,6 +238,9 @@ TEST(EmbeddingPlugins, CommandsRegisteredByNameAreOfferedByName) {
                                     u"idiv", u"mod", u"if"}) // never reach a plug-in: refused
         EXPECT_FALSE(aPlugin.add(builtIn, note));
     EXPECT_TRUE(aPlugin.add(u"is", note)); // an operator of if, not a command
+    // Nor do names that a line cannot give: refused.
+    for (const char16_t* notAName : {u"", u"a b", u"1x", u"x-y", u"名字", u"write:"})
+        EXPECT_FALSE(aPlugin.add(notAName, note)) << platform::encodeUtf8(notAName);
     const std::u16string Code = u"one\ntwo\nset a 1\nOne\n";
     Environment aEnvironment;
     const Error aError = compileAndRun(aPlugin, Code, aEnvironment);
@@ -532,6 +535,24 @@ TEST(EmbeddingStreams, StreamsThatThrowFailAsOthersDo) {
     second.addPlugin(&failingConsole);
     ASSERT_EQ(second.compile(Code).errorPosition, nullptr);
     ASSERT_NO_THROW(aError = second.run(aEnvironment));
+    EXPECT_EQ(aError.message, console::messages::CannotWrite);
+    EXPECT_EQ(aError.line, 2u);
+    // A stream buffer that throws: the stream passes its exception on when exceptions are
+    // enabled, and the run still ends as with any failed stream.
+    struct Throwing final : std::streambuf {
+        int_type overflow(int_type) override { throw std::runtime_error("disk"); }
+        int_type underflow() override { throw std::runtime_error("line"); }
+    } throwing;
+    std::ostream throwingOut(&throwing);
+    std::istream throwingIn(&throwing);
+    throwingOut.exceptions(std::ios::failbit | std::ios::badbit);
+    throwingIn.exceptions(std::ios::eofbit | std::ios::failbit | std::ios::badbit);
+    console::StreamConsole throwingConsole(throwingIn, throwingOut, platform::Encoding::Utf8);
+    Script third;
+    third.addPlugin(&throwingConsole);
+    ASSERT_EQ(third.compile(Code).errorPosition, nullptr);
+    ASSERT_NO_THROW(aError = third.run(aEnvironment));
+    EXPECT_EQ(aEnvironment.get(u"a"), u"");
     EXPECT_EQ(aError.message, console::messages::CannotWrite);
     EXPECT_EQ(aError.line, 2u);
 }
