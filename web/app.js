@@ -472,7 +472,12 @@
     var first = value.split(/\r\n|\r|\n/).filter(function (l) { return l.trim(); })[0] || '';
     var quoted = /"([^"]+)"/.exec(first);
     var name = (quoted ? quoted[1] : first).replace(/[\\/:*?"<>|\u0000-\u001f]/g, ' ');
-    return name.replace(/[\s\u3000]+/g, ' ').trim().slice(0, 30).trim();
+    return withoutEndDots(name.replace(/[\s\u3000]+/g, ' ').trim().slice(0, 30));
+  }
+
+  // Dots at either end of a name would be dropped on saving (leaving "txt") or hide the file.
+  function withoutEndDots(name) {
+    return name.replace(/^[\s.]+|[\s.]+$/g, '');
   }
 
   function defaultFileName() {
@@ -485,7 +490,7 @@
   }
 
   function savedName() {
-    return fileNameField.value.trim().replace(/\.txt$/i, '') || defaultFileName();
+    return withoutEndDots(fileNameField.value.trim().replace(/\.txt$/i, '')) || defaultFileName();
   }
 
   // --- A notice with something to do about it (a file that may be UTF-8) ---
