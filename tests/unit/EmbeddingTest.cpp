@@ -580,6 +580,28 @@ TEST(EmbeddingStreams, StreamsPluginRunsTheCommandsOnAHostsOwnStreams) {
     EXPECT_EQ(aError.message, u"变量missing不存在。");
 }
 
+// Streams of a host that hands on whole characters: one above U+FFFF is read as its pair (U+13000
+// is no U+3000, the wide space), one beyond Unicode as U+FFFD.
+TEST(EmbeddingStreams, CharactersAboveFfffFromAHostsStreamsAreReadWhole) {
+    struct Characters final : console::Streams {
+        std::u32string input = U"a\U0001F600\U00013000 z" + std::u32string(1, 0x110000);
+        std::size_t next = 0;
+        void write(std::u16string_view) override {}
+        void flush() override {}
+        std::int32_t peek() override {
+            return next < input.size() ? static_cast<std::int32_t>(input[next]) : -1;
+        }
+        void take() override { ++next; }
+        bool outputFailed() override { return false; }
+    } streams;
+    console::StreamsPlugin aPlugin(streams);
+    Environment aEnvironment;
+    const std::u16string Code = u"read a b\n";
+    EXPECT_EQ(compileAndRun(aPlugin, Code, aEnvironment).errorPosition, nullptr);
+    EXPECT_EQ(aEnvironment.list(),
+              (Variables{{u"a", u"a\U0001F600\U00013000"}, {u"b", u"z\uFFFD"}}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The report
 
