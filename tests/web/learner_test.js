@@ -222,6 +222,7 @@ const SLIPS = [
   ['set a "加"\nidiv b a 1\n', /加 不是数/, /加 is not one/],
   ['# 计算\nwriteln "a"\n', /没有注释/, /no comments/],
   ['// 计算\nwriteln "a"\n', /没有注释/, /no comments/],
+  ['writeln "a" // 打印\n', /没有注释/, /no comments/],
   ['set i 0\nloop:\nadd i i 1\nif i < 10 goto loop\n', /< 应写作 less_then/, /instead of < write less_then/],
   ['set i 0\nif i == 10 goto end\nend:\n', /== 应写作 is/, /instead of == write is/],
   ['set sum = 0\n', /不用等号.*set sum 0/, /no equals sign.*set sum 0/],
