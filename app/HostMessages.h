@@ -13,6 +13,8 @@ inline constexpr std::u16string_view CannotOpen = u"无法打开脚本文件："
 inline constexpr std::u16string_view CannotRead = u"无法读取脚本文件：";
 inline constexpr std::u16string_view TooLarge = u"脚本文件太大（不能达到4 GiB）：";
 inline constexpr std::u16string_view BadBytes = u"脚本文件含有无效的936代码页字节：";
+inline constexpr std::u16string_view BadUtf8Bytes =
+    u"以UTF-8标记开头的脚本文件含有无效的UTF-8字节：";
 inline constexpr std::u16string_view AtOffset = u"，字节偏移"; // + offset
 inline constexpr std::u16string_view FullStop = u"。";
 

@@ -74,6 +74,11 @@ install(FILES docs/embedding.md DESTINATION ${devDocDir} COMPONENT development)
 install(FILES examples/embed/CMakeLists.txt examples/embed/main.cpp examples/embed/dice.txt
         DESTINATION ${devDocDir}/examples/embed COMPONENT development)
 
+# The example scripts are code page 936, as every script of the language is: lintian's
+# national-encoding is expected for them.
+install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME linescript COMPONENT program)
+
 # Manual pages, changelog and copyright as Debian keeps them: compressed with gzip -9n.
 find_program(GZIP gzip)
 set(debianDir ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian)
@@ -111,8 +116,8 @@ endif()
 
 set(CPACK_PACKAGE_NAME linescript)
 set(CPACK_PACKAGE_VENDOR "linescript developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Interpreter for a line-oriented script language, with an embeddable engine")
+# Each package's synopsis is the first line of its component's description below. No
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY: CPack would make it the synopsis of both packages.
 set(CPACK_PACKAGE_CONTACT "linescript developers <dev@linescript.invalid>")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)

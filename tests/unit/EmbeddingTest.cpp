@@ -484,6 +484,10 @@ TEST(EmbeddingStreams, InputThatIsNotValidGivesReplacementCharactersAndTheEndSta
         {platform::Encoding::Cp936,
          "\xc4\x20q \xff",
          {{u"a", u"\uFFFD"}, {u"b", u"q"}, {u"c", u"\uFFFD"}, {u"d", u""}}},
+        // Valid at the edges: the lowest trail byte, and the one byte that is the euro sign.
+        {platform::Encoding::Cp936,
+         "\x81\x40 \x80 \xfe\xfe",
+         {{u"a", u"\u4E02"}, {u"b", u"\u20AC"}, {u"c", u"\uE4C5"}, {u"d", u""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

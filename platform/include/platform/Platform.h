@@ -46,8 +46,9 @@ enum class ReadStatus { Ok, CannotOpen, CannotRead, TooLarge };
 ReadStatus readFile(const ScriptPath& path, std::string& bytes);
 
 // The console streams speak code page 936, except a stream that is a terminal on POSIX, which
-// speaks the character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG), and
-// a Windows console, which gets 16-bit text.
+// speaks the character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG), or
+// UTF-8 when it names none that serves (no locale, C, POSIX, a set iconv does not know), and
+// a Windows console, which gets 16-bit text. A non-blocking stream is waited for.
 
 // Console output: text goes into a buffer. It is written by flushOut, before peekIn
 // reads input, by writeErrLine, by waitKey, and early when it grows large.
