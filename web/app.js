@@ -466,6 +466,18 @@
     }
   }
 
+  // A link's script in place of the person's own (`own`, as kept; null when the editor holds none
+  // of theirs): Ctrl+Z brings theirs back, and theirs stays the kept one until the link's script
+  // is changed.
+  function showShared(shared, own) {
+    setScript(shared, 'script', !!own);
+    if (own) {
+      try {
+        localStorage.setItem(STORED, JSON.stringify(own));
+      } catch (e) { /* as in keepScript */ }
+    }
+  }
+
   // --- The saved file's name: what the person typed, else the example's or file's name while
   // the editor holds it unchanged, else a name made from the first line, else "script".
   function nameFromFirstLine(value) {
@@ -689,7 +701,7 @@
   });
   window.addEventListener('hashchange', function () {
     var shared = scriptFromAddress();
-    if (shared !== null && shared !== editor.value) setScript(shared, 'script', edited());
+    if (shared !== null && shared !== editor.value) showShared(shared, edited() ? storedScript() : null);
   });
   window.addEventListener('resize', placeMark);
 
@@ -699,7 +711,9 @@
   // A share link first, then the script kept from the last visit, then the greeting.
   var shared = scriptFromAddress(), kept = storedScript();
   if (shared !== null) {
-    setScript(shared, 'script');
+    var own = kept && !kept.pristine && kept.text !== shared ? kept : null;
+    if (own) setScript(own.text, own.name || 'script');
+    showShared(shared, own);
   } else if (kept) {
     setScript(kept.text, kept.name || 'script');
     if (!kept.pristine) pristine = HELLO;

@@ -148,6 +148,35 @@ test('the script survives a reload, a share link wins over it, and a changed sha
   await page.context().close();
 });
 
+test('a share link opened in a new tab over the person\'s own script loses nothing', async () => {
+  const page = await openPage();
+  const mine = 'writeln "我的脚本"\n';
+  await setEditor(page, mine);
+  const shared = 'writeln "同学的脚本"\n';
+  const link = base + '#code=' + Buffer.from(shared).toString('base64url');
+  const opened = async (url) => {
+    const tab = await page.context().newPage();
+    await tab.goto(url);
+    await tab.waitForSelector('body[data-engine="ready"]');
+    return tab;
+  };
+  // The link's script is shown, and Ctrl+Z brings the person's back.
+  const tab = await opened(link);
+  assert.strictEqual(await tab.inputValue('#editor'), shared);
+  await tab.focus('#editor');
+  await tab.keyboard.press('Control+z');
+  assert.strictEqual(await tab.inputValue('#editor'), mine);
+  await tab.close();
+  // Looked at and left unchanged, the link's script does not take the person's place, whether
+  // it opened a new tab or came into the address of the person's.
+  await (await opened(link)).close();
+  assert.strictEqual(await (await opened(base)).inputValue('#editor'), mine);
+  await page.goto(link);
+  assert.strictEqual(await page.inputValue('#editor'), shared);
+  assert.strictEqual(await (await opened(base)).inputValue('#editor'), mine);
+  await page.context().close();
+});
+
 test('an example replaces an edited script only when asked, and Ctrl+Z brings the script back', async () => {
   const page = await openPage();
   const mine = 'writeln "我写的"\n';
