@@ -21,12 +21,15 @@ namespace {
 
 // The handlers of the common commands are inlined into both run loops; the general handlers
 // that the specialised forms hand over to, the plug-ins' offer and the errors stay out of line,
-// once each, so that the loops hold only their common paths.
+// once each, so that the loops hold only their common paths. What the checkpoints call stays
+// out of line too, so that the loop's every checkpoint stays small.
 #if defined(__GNUC__)
 #define HOT [[gnu::always_inline]] inline
-#define COLD [[gnu::noinline]]
+#define NOINLINE [[gnu::noinline]]
+#define COLD [[gnu::noinline, gnu::cold]]
 #else
 #define HOT inline
+#define NOINLINE
 #define COLD
 #endif
 
@@ -171,7 +174,8 @@ public:
         std::uint64_t stepLimit, const RunOptions& options)
         : program(program), plugins(plugins), environment(environment),
           table(EnvironmentAccess::table(environment)), stepLimit(stepLimit), stepsLeft(stepLimit),
-          observer(options.observer), cancellation(options.cancellation) {}
+          observer(options.observer), cancellation(options.cancellation),
+          watched(observer || cancellation) {}
 
     Error execute();
 
@@ -185,6 +189,7 @@ private:
     std::uint64_t stepsLeft;
     Observer* observer;
     const Cancellation* cancellation;
+    bool watched;                        // an observer or a cancellation
     std::vector<TextLocation> locations; // of each command, when observed
     // The variables' table entries by number, then the constants, which are only ever read.
     std::vector<Slot*> values;
@@ -199,17 +204,18 @@ private:
     Form formOf(const Instruction& instruction, Step& step) const;
     void locateCommands();
     // The loop, checked when something may end the run between commands: a step limit, an
-    // observer or a cancellation. An unchecked run does nothing between its commands.
-    template <bool checked> void loop();
+    // observer or a cancellation. An unchecked run does nothing between its commands. Each form
+    // is a function of its own, so that neither shapes the other's code.
+    template <bool checked> NOINLINE void loop();
     // Before each command of a checked run: false when the run stops there, the result set.
+    // The cancellation and the observer are looked at out of line.
+    // A command that the step limit stops is not shown to the observer.
     HOT bool admitted(const Step* ip) {
-        if (cancellation && cancellation->requested())
-            return halted(ip, ErrorKind::Cancelled, messages::RunCancelled);
         if (stepLimit && stepsLeft-- == 0)
             return halted(ip, ErrorKind::StepLimit, messages::StepLimitReached);
-        return !observer || observed(ip);
+        return !watched || watch(ip);
     }
-    bool observed(const Step* ip);
+    bool watch(const Step* ip);
     bool halted(const Step* ip, ErrorKind kind, std::u16string_view message);
 
     // The handlers' common case is inline: operands that exist and are already known to be
@@ -263,7 +269,7 @@ private:
 
 Error Run::execute() {
     prepare();
-    if (stepLimit || observer || cancellation)
+    if (stepLimit || watched)
         loop<true>();
     else
         loop<false>();
@@ -297,30 +303,20 @@ void Run::prepare() {
     if (observer) locateCommands();
 }
 
-// Each command's line and column, in one pass over the text: commands stand in text order.
+// Each command's line and column, in one pass over the text (commands stand in text order). The
+// text's characters up to the last command's first one are all that is read.
 void Run::locateCommands() {
-    locations.reserve(program.code.size());
-    const char16_t* text = program.text;
-    std::size_t at = 0;
-    TextLocation where{1, 1};
-    for (const Instruction& instruction : program.code) {
-        if (instruction.op == Op::End) break;
-        for (const std::size_t offset = instruction.offset(); at != offset; ++at) {
-            const char16_t c = text[at];
-            // In CR LF the LF ends the line. A command's first character is no line end, so
-            // the character after a CR before it is still before it.
-            if (c == u'\n' || (c == u'\r' && !(at + 1 != offset && text[at + 1] == u'\n'))) {
-                ++where.line;
-                where.column = 1;
-            } else if (c != u'\r') {
-                ++where.column;
-            }
-        }
-        locations.push_back(where);
-    }
+    std::vector<std::size_t> offsets;
+    offsets.reserve(program.code.size());
+    for (const Instruction& instruction : program.code)
+        if (instruction.op != Op::End) offsets.push_back(instruction.offset());
+    locations = locate(program.text, offsets.empty() ? 0 : offsets.back() + 1, offsets);
 }
 
-bool Run::observed(const Step* ip) {
+NOINLINE bool Run::watch(const Step* ip) {
+    if (cancellation && cancellation->requested())
+        return halted(ip, ErrorKind::Cancelled, messages::RunCancelled);
+    if (!observer) return true;
     const std::size_t index = static_cast<std::size_t>(ip - code);
     const StepView step{static_cast<std::uint32_t>(index), locations[index].line,
                         locations[index].column, program.positionOf(program.code[index]),
@@ -329,7 +325,7 @@ bool Run::observed(const Step* ip) {
            halted(ip, ErrorKind::Stopped, messages::ObserverStopped);
 }
 
-bool Run::halted(const Step* ip, ErrorKind kind, std::u16string_view message) {
+COLD bool Run::halted(const Step* ip, ErrorKind kind, std::u16string_view message) {
     fail(ip, std::u16string(message));
     result.kind = kind;
     return false;
