@@ -40,21 +40,23 @@ Error compileProgram(const std::u16string& text, Program& built,
     return aError;
 }
 
-// Each command parsed again from the engine's copy, at its offset, then placed in the caller's
-// text, where the compiled positions point.
+// The command parsed again from the engine's copy, at the instruction's offset, then placed in
+// the caller's text, where the compiled positions point.
+void commandOf(const Program& program, const Instruction& instruction, const char16_t* source,
+               Command& aCommand) {
+    const char16_t* cursor = source + instruction.offset();
+    parseLine(cursor, aCommand);
+    auto placed = [&](const char16_t* p) { return program.text + (p - source); };
+    aCommand.position = placed(aCommand.position);
+    for (LexerToken& Token : aCommand.arguments)
+        Token.position = placed(Token.position);
+}
+
 std::vector<Command> listCommands(const Program& program, const std::u16string& source) {
     std::vector<Command> listed;
     listed.reserve(program.code.size() - 1);
-    for (std::size_t k = 0; k + 1 < program.code.size(); ++k) {
-        const std::size_t offset = program.code[k].offset();
-        const char16_t* cursor = source.c_str() + offset;
-        Command& aCommand = listed.emplace_back();
-        parseLine(cursor, aCommand);
-        auto placed = [&](const char16_t* p) { return program.text + (p - source.c_str()); };
-        aCommand.position = placed(aCommand.position);
-        for (LexerToken& Token : aCommand.arguments)
-            Token.position = placed(Token.position);
-    }
+    for (std::size_t k = 0; k + 1 < program.code.size(); ++k)
+        commandOf(program, program.code[k], source.c_str(), listed.emplace_back());
     return listed;
 }
 

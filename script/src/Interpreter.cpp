@@ -170,9 +170,9 @@ struct Step {
 
 class Run {
 public:
-    Run(const Program& program, const std::vector<Plugin*>& plugins, Environment& environment,
-        std::uint64_t stepLimit, const RunOptions& options)
-        : program(program), plugins(plugins), environment(environment),
+    Run(const Program& program, const char16_t* source, const std::vector<Plugin*>& plugins,
+        Environment& environment, std::uint64_t stepLimit, const RunOptions& options)
+        : program(program), source(source), plugins(plugins), environment(environment),
           table(EnvironmentAccess::table(environment)), stepLimit(stepLimit), stepsLeft(stepLimit),
           observer(options.observer), cancellation(options.cancellation),
           watched(observer || cancellation) {}
@@ -181,6 +181,7 @@ public:
 
 private:
     const Program& program;
+    const char16_t* source; // the engine's copy of the compiled text
     const std::vector<Plugin*>& plugins;
     Environment& environment;
     // The table whose entries the steps point into, kept alive should a plug-in replace it.
@@ -194,6 +195,17 @@ private:
     // The variables' table entries by number, then the constants, which are only ever read.
     std::vector<Slot*> values;
     std::uint32_t variableCount = 0;
+
+    // The commands that the plug-ins were offered last, parsed again when they run, each in the
+    // place that its instruction's number picks: a loop of up to CachedCommands lines that reach
+    // the plug-ins parses each once, and a straight line keeps no more than these. Made at the
+    // first such line.
+    static constexpr std::size_t CachedCommands = 128;
+    struct CachedCommand {
+        std::size_t instruction = SIZE_MAX;
+        Command command;
+    };
+    std::vector<CachedCommand> commands;
 
     Error result;
     std::vector<Step> steps; // one per instruction
@@ -258,6 +270,7 @@ private:
         return compare<op>(ip, *ip->operand1.value, *ip->operand2.value);
     }
     COLD const Step* runPlugins(const Step* ip);
+    const Command& commandOf(const Step* ip);
     template <Op op> HOT const Step* arithmetic(const Step* ip, const Slot& x, const Slot& y);
     template <Op op> HOT const Step* integerDivision(const Step* ip, const Slot& x, const Slot& y);
     template <Op op> HOT const Step* compare(const Step* ip, const Slot& x, const Slot& y);
@@ -647,7 +660,7 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
 // index, up to those registered when the offer began: one that a plug-in registers meanwhile
 // (the list may move as it grows) is offered the next command.
 const Step* Run::runPlugins(const Step* ip) {
-    const Command& aCommand = program.commands[instructionOf(ip).command];
+    const Command& aCommand = commandOf(ip);
     bool handled = false;
     const std::size_t offered = plugins.size();
     for (std::size_t k = 0; k < offered; ++k) {
@@ -677,11 +690,24 @@ const Step* Run::runPlugins(const Step* ip) {
     return ip + 1;
 }
 
+const Command& Run::commandOf(const Step* ip) {
+    if (commands.empty()) commands.resize(CachedCommands);
+    const auto instruction = static_cast<std::size_t>(ip - code);
+    CachedCommand& cached = commands[instruction % CachedCommands];
+    if (cached.instruction != instruction) {
+        cached.instruction = SIZE_MAX; // should the parse throw
+        detail::commandOf(program, program.code[instruction], source, cached.command);
+        cached.instruction = instruction;
+    }
+    return cached.command;
+}
+
 } // namespace
 
-Error runProgram(const Program& program, const std::vector<Plugin*>& plugins,
-                 Environment& environment, std::uint64_t stepLimit, const RunOptions& options) {
-    return Run(program, plugins, environment, stepLimit, options).execute();
+Error runProgram(const Program& program, const char16_t* source,
+                 const std::vector<Plugin*>& plugins, Environment& environment,
+                 std::uint64_t stepLimit, const RunOptions& options) {
+    return Run(program, source, plugins, environment, stepLimit, options).execute();
 }
 
 } // namespace detail

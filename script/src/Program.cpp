@@ -4,7 +4,6 @@
 #include "Program.h"
 
 #include <iterator>
-#include <utility>
 
 namespace script::detail {
 namespace {
@@ -71,7 +70,7 @@ std::uint32_t ProgramBuilder::operandOf(const LexerToken& token) {
     return number | ConstantBit;
 }
 
-void ProgramBuilder::add(std::vector<LexerToken>& tokens, const char16_t* position) {
+void ProgramBuilder::add(const std::vector<LexerToken>& tokens, const char16_t* position) {
     Instruction instruction;
     instruction.setOffset(static_cast<std::size_t>(position - program.text));
     const LexerToken* args = tokens.data() + 1;
@@ -87,14 +86,6 @@ void ProgramBuilder::add(std::vector<LexerToken>& tokens, const char16_t* positi
         instruction.jump = Jump::BadShape;
     else if (layout.label >= 0)
         jumps.push_back({count(), textOf(args[layout.label])});
-    if (instruction.op == Op::Plugin) {
-        instruction.command = static_cast<std::uint32_t>(program.commands.size());
-        Command& aCommand = program.commands.emplace_back();
-        aCommand.position = position;
-        aCommand.name = std::move(tokens.front().text);
-        aCommand.arguments.reserve(tokens.size() - 1);
-        std::move(tokens.begin() + 1, tokens.end(), std::back_inserter(aCommand.arguments));
-    }
     program.code.push_back(instruction);
 }
 

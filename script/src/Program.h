@@ -1,8 +1,8 @@
 // Program: the compiled form that a run executes, and ProgramBuilder, which makes it one command
 // line at a time. Built-in names, comparison operators and labels are resolved once, and so is
 // every check that looks only at a command's tokens; variables are numbered, and constant
-// operands are classified once and shared. A Command is kept only for the lines that reach the
-// plug-ins.
+// operands are classified once and shared. No Command is kept: a run parses a line that reaches
+// the plug-ins again from the engine's copy of the text.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +45,6 @@ struct Instruction {
         // Goto, If, Compare: the label's command index when Ready; when NoLabel, the index of
         // the label's name in Program::missingLabels.
         std::uint32_t label = 0;
-        // Plugin: the index of the command in Program::commands.
-        std::uint32_t command;
     };
 
     std::size_t offset() const {
@@ -65,7 +63,6 @@ struct Program {
     std::deque<Instruction> code;
     std::vector<Slot> constants;
     std::vector<std::u16string> variableNames;
-    std::vector<Command> commands;             // the commands of Plugin instructions
     std::vector<std::u16string> missingLabels; // the names of labels that jumps lack
 
     const char16_t* positionOf(const Instruction& instruction) const {
@@ -82,9 +79,8 @@ public:
     // The number of commands added so far.
     std::uint32_t count() const { return static_cast<std::uint32_t>(program.code.size()); }
 
-    // Adds the command line whose tokens (the name first) start at `position`. The tokens of a
-    // command that reaches the plug-ins are moved into its Command.
-    void add(std::vector<LexerToken>& tokens, const char16_t* position);
+    // Adds the command line whose tokens (the name first) start at `position`.
+    void add(const std::vector<LexerToken>& tokens, const char16_t* position);
 
     // Resolves the jumps against the labels and ends the code.
     void finish(const std::map<std::u16string, std::uint32_t>& labels);
@@ -107,11 +103,16 @@ private:
 // compiled. Positions point into `text` (Compiler.cpp).
 Error compileProgram(const std::u16string& text, Program& program,
                      std::map<std::u16string, std::uint32_t>& labels);
-// The commands of `program` in script order, parsed again from `source`, the engine's copy of
-// the compiled text, their positions placed in the compiled text (Compiler.cpp).
+// The command of `instruction`, parsed again from `source`, the engine's copy of the compiled
+// text, its positions placed in the compiled text (Compiler.cpp).
+void commandOf(const Program& program, const Instruction& instruction, const char16_t* source,
+               Command& aCommand);
+// The commands of `program` in script order, made by commandOf (Compiler.cpp).
 std::vector<Command> listCommands(const Program& program, const std::u16string& source);
-// Runs `program` from its first command (Interpreter.cpp).
-Error runProgram(const Program& program, const std::vector<Plugin*>& plugins,
-                 Environment& environment, std::uint64_t stepLimit, const RunOptions& options);
+// Runs `program` from its first command; `source` is the engine's copy of its text
+// (Interpreter.cpp).
+Error runProgram(const Program& program, const char16_t* source,
+                 const std::vector<Plugin*>& plugins, Environment& environment,
+                 std::uint64_t stepLimit, const RunOptions& options);
 
 } // namespace script::detail

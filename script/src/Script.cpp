@@ -82,7 +82,7 @@ Error Script::run(Environment& environment, const RunOptions& options) const {
         explicit Running(std::atomic<std::uint32_t>& count) : count(count) { ++count; }
         ~Running() { --count; }
     } running(runs.value);
-    Error aError = detail::runProgram(*program, plugins, environment, stepLimit, options);
+    Error aError = detail::runProgram(*program, source.c_str(), plugins, environment, stepLimit, options);
     if (aError.errorPosition) {
         // The run tags the failures that are not a command's own.
         if (aError.kind == ErrorKind::None) aError.kind = ErrorKind::Run;

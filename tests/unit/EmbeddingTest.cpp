@@ -249,6 +249,47 @@ TEST(EmbeddingPlugins, CommandsRegisteredByNameAreOfferedByName) {
     EXPECT_EQ(log, (std::vector<std::u16string>{u"one", u"second two"}));
 }
 
+// Every line that reaches the plug-ins gives them its own command, each time it runs: lines of
+// a loop longer than the run keeps parsed, and of one shorter, run three times each.
+TEST(EmbeddingPlugins, EachLineGivesItsOwnCommandEveryTimeItRuns) {
+    for (const int lines : {3, 300}) {
+        SCOPED_TRACE(lines);
+        std::u16string Code = u"set round 0\ntop:\n";
+        std::vector<std::size_t> offsets;
+        for (int k = 0; k < lines; ++k) {
+            offsets.push_back(Code.size());
+            Code += u"note " + script::integerToText(k) + u" \"t\u5b57" +
+                    script::integerToText(k % 7) + u"\" x" + script::integerToText(k) + u"\n";
+        }
+        Code += u"add round round 1\nif round less_then 3 goto top\n";
+        int calls = 0, wrong = 0;
+        script::CommandPlugin aPlugin;
+        aPlugin.add(u"note", [&](const Command& command, Environment&, std::u16string&) {
+            const int k = calls++ % lines;
+            const char16_t* line = Code.data() + offsets[static_cast<std::size_t>(k)];
+            const std::u16string number = script::integerToText(k);
+            const std::u16string text = u"t\u5b57" + script::integerToText(k % 7);
+            using T = script::LexerTokenType;
+            const bool right =
+                command.isLabel == 0 && command.name == u"note" && command.position == line &&
+                command.arguments.size() == 3 && command.arguments[0].type == T::Integer &&
+                command.arguments[0].text == number && command.arguments[0].position == line + 5 &&
+                command.arguments[1].type == T::String && command.arguments[1].text == text &&
+                command.arguments[1].position == line + 6 + number.size() &&
+                command.arguments[2].type == T::Identifier &&
+                command.arguments[2].text == u"x" + number &&
+                command.arguments[2].position == line + 9 + number.size() + text.size();
+            if (!right) ++wrong;
+            return PluginResult::Handled;
+        });
+        Environment aEnvironment;
+        const Error aError = compileAndRun(aPlugin, Code, aEnvironment);
+        EXPECT_EQ(aError.errorPosition, nullptr) << platform::encodeUtf8(aError.message);
+        EXPECT_EQ(calls, 3 * lines);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Contracts
 
