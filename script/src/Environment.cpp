@@ -32,35 +32,35 @@ Environment& Environment::operator=(Environment&& other) noexcept {
 
 bool Environment::contains(const std::u16string& name) const {
     if (!table) return false;
-    auto found = table->entries.find(name);
-    return found != table->entries.end() && found->second.exists();
+    const detail::Slot* found = table->find(name);
+    return found && found->exists();
 }
 
 std::u16string Environment::get(const std::u16string& name) const {
     if (!table) return {};
-    auto found = table->entries.find(name);
-    if (found == table->entries.end() || !found->second.exists()) return {};
-    return found->second.text();
+    const detail::Slot* found = table->find(name);
+    if (!found || !found->exists()) return {};
+    return found->text();
 }
 
 void Environment::set(const std::u16string& name, const std::u16string& value) {
-    detail::EnvironmentAccess::table(*this)->entries[name].setText(value);
+    detail::EnvironmentAccess::table(*this)->entry(name).setText(value);
 }
 
 // The entry stays, as one that does not exist: a run may hold its address.
 bool Environment::remove(const std::u16string& name) {
     if (!table) return false;
-    auto found = table->entries.find(name);
-    if (found == table->entries.end() || !found->second.exists()) return false;
-    found->second = detail::Slot();
+    detail::Slot* found = table->find(name);
+    if (!found || !found->exists()) return false;
+    *found = detail::Slot();
     return true;
 }
 
 std::vector<std::pair<std::u16string, std::u16string>> Environment::list() const {
     std::vector<std::pair<std::u16string, std::u16string>> variables;
     if (!table) return variables;
-    for (const auto& [name, value] : table->entries)
-        if (value.exists()) variables.emplace_back(name, value.text());
+    for (const detail::VariableTable::Entry* entry : table->inOrder())
+        if (entry->value.exists()) variables.emplace_back(entry->name, entry->value.text());
     return variables;
 }
 

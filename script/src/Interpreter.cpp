@@ -294,7 +294,7 @@ Error Run::execute() {
 void Run::prepare() {
     values.reserve(program.variableNames.size() + program.constants.size());
     for (const std::u16string& name : program.variableNames)
-        values.push_back(&table->entries[name]);
+        values.push_back(&table->entry(name));
     for (const Slot& constant : program.constants)
         values.push_back(const_cast<Slot*>(&constant));
     variableCount = program.variableCount();

@@ -3,16 +3,12 @@
 #include "NameNumbering.h"
 
 namespace script::detail {
-namespace {
-
 std::size_t hashOf(std::u16string_view text) {
-    std::uint32_t hash = 2166136261u; // FNV-1a over the code units
+    std::uint32_t hash = 2166136261u;
     for (char16_t c : text)
         hash = (hash ^ c) * 16777619u;
     return hash;
 }
-
-} // namespace
 
 std::pair<std::uint32_t, bool> NameNumbering::numberOf(std::u16string_view text) {
     if (2 * (texts.size() + 1) > table.size()) grow();

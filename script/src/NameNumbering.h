@@ -10,6 +10,9 @@
 
 namespace script::detail {
 
+// FNV-1a over the code units.
+std::size_t hashOf(std::u16string_view text);
+
 // Open addressing over a table whose size is a power of two, kept at most half full. It holds
 // views: the texts must outlive it.
 class NameNumbering {

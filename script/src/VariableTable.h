@@ -1,10 +1,15 @@
-// The table behind Environment: an ordered map from name to Slot. Entries never move, so the
-// interpreter reaches a variable through its entry's address instead of searching by name.
+// The table behind Environment: each variable's name and Slot, found by name through a hash
+// index. Entries never move, and a name once added keeps its entry (a removed variable's holds
+// a Slot that does not exist), so the interpreter reaches a variable through its entry's
+// address instead of searching by name. Names are listed in code unit order on demand.
 #pragma once
 
-#include <map>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Slot.h"
 #include "script/Environment.h"
@@ -13,7 +18,28 @@ namespace script::detail {
 
 class VariableTable {
 public:
-    std::map<std::u16string, Slot> entries;
+    struct Entry {
+        std::u16string name;
+        Slot value;
+    };
+
+    // The entry of `name`; null when there is none.
+    Slot* find(std::u16string_view name);
+    const Slot* find(std::u16string_view name) const;
+    // The entry of `name`, added (not existing) when there is none.
+    Slot& entry(std::u16string_view name);
+    // Every entry, in code unit order of the names (a prefix before the longer name).
+    std::vector<const Entry*> inOrder() const;
+
+private:
+    // A deque grows without moving what it holds.
+    std::deque<Entry> entries;
+    // Open addressing over a power of two, kept at most half full: 0 empty, else the number of
+    // an entry + 1.
+    std::vector<std::uint32_t> index;
+
+    std::uint32_t* placeOf(std::u16string_view name);
+    void grow();
 };
 
 struct EnvironmentAccess {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <sstream>
@@ -171,6 +172,40 @@ TEST(EmbeddingEnvironment, ListsInCodeUnitOrderAndRemoves) {
     EXPECT_EQ(aEnvironment.list().size(), expected.size() - 1);
     aEnvironment.set(u"ab", u"again");
     EXPECT_EQ(aEnvironment.get(u"ab"), u"again");
+}
+
+// Many names, set by the host and by a script, the table growing past them: each found again
+// with its own value, none that was not set, all listed in order, a copy independent.
+TEST(EmbeddingEnvironment, ManyVariablesAreFoundListedAndCopied) {
+    Environment aEnvironment;
+    Variables expected;
+    std::u16string Code;
+    for (int k = 0; k < 3000; ++k) {
+        const std::u16string name = u"v" + script::integerToText((k * 7919) % 3000);
+        if (k % 2) {
+            aEnvironment.set(name, u"h" + name);
+            expected.emplace_back(name, u"h" + name);
+        } else {
+            Code += u"set " + name + u" \"s" + name + u"\"\n";
+            expected.emplace_back(name, u"s" + name);
+        }
+    }
+    script::CommandPlugin none;
+    const Error aError = compileAndRun(none, Code, aEnvironment);
+    ASSERT_EQ(aError.errorPosition, nullptr) << platform::encodeUtf8(aError.message);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(aEnvironment.list(), expected);
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(aEnvironment.get(name), value);
+    for (const char16_t* missing : {u"v3000", u"v", u"V1", u"v01", u""})
+        EXPECT_FALSE(aEnvironment.contains(missing));
+    Environment copy = aEnvironment;
+    copy.set(u"v1", u"changed");
+    EXPECT_TRUE(copy.remove(u"v2"));
+    EXPECT_EQ(aEnvironment.list(), expected);
+    EXPECT_EQ(copy.get(u"v1"), u"changed");
+    EXPECT_FALSE(copy.contains(u"v2"));
+    EXPECT_EQ(copy.list().size(), expected.size() - 1);
 }
 
 TEST(EmbeddingEnvironment, AVariableRemovedDuringARunIsMissingAfterwards) {
