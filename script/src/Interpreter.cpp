@@ -192,8 +192,6 @@ private:
     const Cancellation* cancellation;
     bool watched;                        // an observer or a cancellation
     std::vector<TextLocation> locations; // of each command, when observed
-    // The variables' table entries by number, then the constants, which are only ever read.
-    std::vector<Slot*> values;
     std::uint32_t variableCount = 0;
 
     // The commands that the plug-ins were offered last, parsed again when they run, each in the
@@ -237,9 +235,17 @@ private:
     const Instruction& instructionOf(const Step* ip) const {
         return program.code[static_cast<std::size_t>(ip - code)];
     }
-    // A value operand of the step's instruction, also where its form holds a constant's number.
-    const Slot& value1Of(const Step* ip) const { return *values[instructionOf(ip).value1]; }
-    const Slot& value2Of(const Step* ip) const { return *values[instructionOf(ip).value2]; }
+    // A value operand of the step's instruction, also where its form holds a constant's number:
+    // a form keeps a variable operand's entry in its place.
+    const Slot& valueOf(std::uint32_t operand, const Step::Operand& place) const {
+        return operand < variableCount ? *place.value : program.constants[operand - variableCount];
+    }
+    const Slot& value1Of(const Step* ip) const {
+        return valueOf(instructionOf(ip).value1, ip->operand1);
+    }
+    const Slot& value2Of(const Step* ip) const {
+        return valueOf(instructionOf(ip).value2, ip->operand2);
+    }
     // Sets the result: the run stops at the command of `ip` with `message`.
     void fail(const Step* ip, std::u16string message);
     // The operand rule's check, then the value test, for one or two value operands given with
@@ -292,12 +298,14 @@ Error Run::execute() {
 // Each variable's table entry, found once (entries never move), and each instruction's operands
 // resolved to it or to a constant, as its shape has them; then each step's form.
 void Run::prepare() {
-    values.reserve(program.variableNames.size() + program.constants.size());
-    for (const std::u16string& name : program.variableNames)
-        values.push_back(&table->entry(name));
+    // The variables' table entries by number, then the constants, which are only ever read.
+    variableCount = program.variableCount();
+    std::vector<Slot*> values;
+    values.reserve(variableCount + program.constants.size());
+    for (std::uint32_t k = 0; k < variableCount; ++k)
+        values.push_back(&table->entry(program.variableName(source, k)));
     for (const Slot& constant : program.constants)
         values.push_back(const_cast<Slot*>(&constant));
-    variableCount = program.variableCount();
     steps.resize(program.code.size());
     code = steps.data();
     end = code + steps.size() - 1;
@@ -475,7 +483,7 @@ bool Run::checked(const Step* ip, const Slot& x, std::uint32_t operand, State re
                   std::u16string_view message) {
     if (!x.exists()) { // a constant always exists: this is a variable
         fail(ip,
-             joined(messages::VariablePrefix, program.variableNames[operand], messages::NotExist));
+             joined(messages::VariablePrefix, program.variableName(source, operand), messages::NotExist));
         return false;
     }
     if (x.classifiedState() & required) return true;

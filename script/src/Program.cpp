@@ -3,6 +3,8 @@
 
 #include "Program.h"
 
+#include "LexerDetail.h"
+
 #include <iterator>
 
 namespace script::detail {
@@ -49,13 +51,20 @@ Op shapedOp(const std::u16string& name, const LexerToken* args, int count, Op& f
 
 } // namespace
 
+std::u16string_view Program::variableName(const char16_t* source, std::uint32_t number) const {
+    const char16_t* name = source + variableOffsets[number];
+    const char16_t* cursor = name;
+    return {name, lexer::scanIdentifier(cursor)};
+}
+
 ProgramBuilder::ProgramBuilder(Program& program, const char16_t* text) : program(program) {
     program.text = text;
 }
 
 std::uint32_t ProgramBuilder::variableOf(const LexerToken& token) {
     auto [number, added] = variableIds.numberOf(textOf(token));
-    if (added) program.variableNames.push_back(token.text);
+    if (added)
+        program.variableOffsets.push_back(static_cast<std::uint64_t>(token.position - program.text));
     return number;
 }
 

@@ -62,13 +62,18 @@ struct Program {
     // doubling would copy the code and leave the smaller blocks behind it unused.
     std::deque<Instruction> code;
     std::vector<Slot> constants;
-    std::vector<std::u16string> variableNames;
+    // Where each variable's name stands in the text, by number: the name is the identifier there.
+    std::vector<std::uint64_t> variableOffsets;
     std::vector<std::u16string> missingLabels; // the names of labels that jumps lack
 
     const char16_t* positionOf(const Instruction& instruction) const {
         return text + instruction.offset();
     }
-    std::uint32_t variableCount() const { return static_cast<std::uint32_t>(variableNames.size()); }
+    std::uint32_t variableCount() const {
+        return static_cast<std::uint32_t>(variableOffsets.size());
+    }
+    // The name of variable `number`, read from `source`: the compiled text or its copy.
+    std::u16string_view variableName(const char16_t* source, std::uint32_t number) const;
 };
 
 class ProgramBuilder {
