@@ -121,6 +121,13 @@ constexpr bool everyShapeHasALayout() {
     return true;
 }
 static_assert(everyShapeHasALayout(), "a shape without its row in ShapeLayouts");
+// An instruction keeps a target and a label in one place.
+constexpr bool noShapeHasATargetAndALabel() {
+    for (const ShapeLayout& layout : ShapeLayouts)
+        if (layout.target >= 0 && layout.label >= 0) return false;
+    return true;
+}
+static_assert(noShapeHasATargetAndALabel(), "a shape with both a target and a label");
 
 // op is a row of the table, not End.
 inline const Operation& operationOf(Op op) {

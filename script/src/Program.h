@@ -37,14 +37,16 @@ struct Instruction {
     std::uint8_t offsetHigh = 0;
     std::uint32_t offsetLow = 0;
     // Value operands index the run's operand table: the variables by number, then the
-    // constants. The target is a variable's number.
-    std::uint32_t target = 0;
+    // constants.
     std::uint32_t value1 = 0;
     std::uint32_t value2 = 0;
+    // No command has both a target and a label.
     union {
+        // Set, arithmetic: the variable's number.
+        std::uint32_t target = 0;
         // Goto, If, Compare: the label's command index when Ready; when NoLabel, the index of
         // the label's name in Program::missingLabels.
-        std::uint32_t label = 0;
+        std::uint32_t label;
     };
 
     std::size_t offset() const {
@@ -55,6 +57,8 @@ struct Instruction {
         offsetHigh = static_cast<std::uint8_t>(static_cast<std::uint64_t>(offset) >> 32);
     }
 };
+
+static_assert(sizeof(Instruction) == 20, "an instruction is five words");
 
 struct Program {
     const char16_t* text = nullptr; // the compiled text, that positions point into
