@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +22,11 @@ public:
         Slot value;
     };
 
+    VariableTable() = default;
+    // A copy's chunks are reserved whole too.
+    VariableTable(const VariableTable& other);
+    VariableTable& operator=(const VariableTable&) = delete;
+
     // The entry of `name`; null when there is none.
     Slot* find(std::u16string_view name);
     const Slot* find(std::u16string_view name) const;
@@ -32,8 +36,13 @@ public:
     std::vector<const Entry*> inOrder() const;
 
 private:
-    // A deque grows without moving what it holds.
-    std::deque<Entry> entries;
+    // The entries by number, in chunks of ChunkSize, each reserved whole when it is started:
+    // they never move, and a chunk holds no more than it was given.
+    static constexpr std::size_t ChunkSize = 256;
+    std::vector<std::vector<Entry>> chunks;
+    std::size_t count = 0;
+
+    Entry& at(std::size_t number) { return chunks[number / ChunkSize][number % ChunkSize]; }
     // Open addressing over a power of two, kept at most half full: 0 empty, else the number of
     // an entry + 1.
     std::vector<std::uint32_t> index;

@@ -206,6 +206,17 @@ TEST(EmbeddingEnvironment, ManyVariablesAreFoundListedAndCopied) {
     EXPECT_EQ(copy.get(u"v1"), u"changed");
     EXPECT_FALSE(copy.contains(u"v2"));
     EXPECT_EQ(copy.list().size(), expected.size() - 1);
+    // A run on the copy reaches its entries, then adds more.
+    std::u16string More;
+    for (int k = 3; k < 3000; ++k)
+        More += u"set v" + script::integerToText(k) + u" v" + script::integerToText(k) + u"\n";
+    for (int k = 3; k < 3000; ++k)
+        More += u"set c" + script::integerToText(k) + u" v" + script::integerToText(k) + u"\n";
+    const Error again = compileAndRun(none, More, copy);
+    ASSERT_EQ(again.errorPosition, nullptr) << platform::encodeUtf8(again.message);
+    for (int k = 3; k < 3000; ++k)
+        EXPECT_EQ(copy.get(u"c" + script::integerToText(k)),
+                  aEnvironment.get(u"v" + script::integerToText(k)));
 }
 
 TEST(EmbeddingEnvironment, AVariableRemovedDuringARunIsMissingAfterwards) {
