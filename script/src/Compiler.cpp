@@ -40,23 +40,29 @@ Error compileProgram(const std::u16string& text, Program& built,
     return aError;
 }
 
-// The command parsed again from the engine's copy, at the instruction's offset, then placed in
-// the caller's text, where the compiled positions point.
-void commandOf(const Program& program, const Instruction& instruction, const char16_t* source,
-               Command& aCommand) {
-    const char16_t* cursor = source + instruction.offset();
+// The command parsed again from the engine's copy, from the instruction's offset up to the next
+// command's (its tokens, a string's line ends among them, and whatever labels follow it), then
+// placed in the caller's text, where the compiled positions point.
+void commandOf(const Program& program, std::size_t index, Command& aCommand,
+               std::u16string& buffer) {
+    const std::size_t offset = program.code[index].offset();
+    const std::size_t next =
+        index + 2 < program.code.size() ? program.code[index + 1].offset() : program.source.size();
+    const char16_t* const from = program.source.range(offset, next, buffer);
+    const char16_t* cursor = from;
     parseLine(cursor, aCommand);
-    auto placed = [&](const char16_t* p) { return program.text + (p - source); };
+    auto placed = [&](const char16_t* p) { return program.text + offset + (p - from); };
     aCommand.position = placed(aCommand.position);
     for (LexerToken& Token : aCommand.arguments)
         Token.position = placed(Token.position);
 }
 
-std::vector<Command> listCommands(const Program& program, const std::u16string& source) {
+std::vector<Command> listCommands(const Program& program) {
     std::vector<Command> listed;
     listed.reserve(program.code.size() - 1);
+    std::u16string buffer;
     for (std::size_t k = 0; k + 1 < program.code.size(); ++k)
-        commandOf(program, program.code[k], source.c_str(), listed.emplace_back());
+        commandOf(program, k, listed.emplace_back(), buffer);
     return listed;
 }
 

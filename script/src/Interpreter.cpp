@@ -170,9 +170,9 @@ struct Step {
 
 class Run {
 public:
-    Run(const Program& program, const char16_t* source, const std::vector<Plugin*>& plugins,
-        Environment& environment, std::uint64_t stepLimit, const RunOptions& options)
-        : program(program), source(source), plugins(plugins), environment(environment),
+    Run(const Program& program, const std::vector<Plugin*>& plugins, Environment& environment,
+        std::uint64_t stepLimit, const RunOptions& options)
+        : program(program), plugins(plugins), environment(environment),
           table(EnvironmentAccess::table(environment)), stepLimit(stepLimit), stepsLeft(stepLimit),
           observer(options.observer), cancellation(options.cancellation),
           watched(observer || cancellation) {}
@@ -181,7 +181,6 @@ public:
 
 private:
     const Program& program;
-    const char16_t* source; // the engine's copy of the compiled text
     const std::vector<Plugin*>& plugins;
     Environment& environment;
     // The table whose entries the steps point into, kept alive should a plug-in replace it.
@@ -204,6 +203,7 @@ private:
         Command command;
     };
     std::vector<CachedCommand> commands;
+    std::u16string parsed; // the text of the last one parsed
 
     Error result;
     std::vector<Step> steps; // one per instruction
@@ -303,7 +303,7 @@ void Run::prepare() {
     std::vector<Slot*> values;
     values.reserve(variableCount + program.constants.size());
     for (std::uint32_t k = 0; k < variableCount; ++k)
-        values.push_back(&table->entry(program.variableName(source, k)));
+        values.push_back(&table->entry(program.variableName(k)));
     for (const Slot& constant : program.constants)
         values.push_back(const_cast<Slot*>(&constant));
     steps.resize(program.code.size());
@@ -483,7 +483,7 @@ bool Run::checked(const Step* ip, const Slot& x, std::uint32_t operand, State re
                   std::u16string_view message) {
     if (!x.exists()) { // a constant always exists: this is a variable
         fail(ip,
-             joined(messages::VariablePrefix, program.variableName(source, operand), messages::NotExist));
+             joined(messages::VariablePrefix, program.variableName(operand), messages::NotExist));
         return false;
     }
     if (x.classifiedState() & required) return true;
@@ -704,7 +704,7 @@ const Command& Run::commandOf(const Step* ip) {
     CachedCommand& cached = commands[instruction % CachedCommands];
     if (cached.instruction != instruction) {
         cached.instruction = SIZE_MAX; // should the parse throw
-        detail::commandOf(program, program.code[instruction], source, cached.command);
+        detail::commandOf(program, instruction, cached.command, parsed);
         cached.instruction = instruction;
     }
     return cached.command;
@@ -712,10 +712,9 @@ const Command& Run::commandOf(const Step* ip) {
 
 } // namespace
 
-Error runProgram(const Program& program, const char16_t* source,
-                 const std::vector<Plugin*>& plugins, Environment& environment,
-                 std::uint64_t stepLimit, const RunOptions& options) {
-    return Run(program, source, plugins, environment, stepLimit, options).execute();
+Error runProgram(const Program& program, const std::vector<Plugin*>& plugins,
+                 Environment& environment, std::uint64_t stepLimit, const RunOptions& options) {
+    return Run(program, plugins, environment, stepLimit, options).execute();
 }
 
 } // namespace detail

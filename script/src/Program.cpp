@@ -3,8 +3,6 @@
 
 #include "Program.h"
 
-#include "LexerDetail.h"
-
 #include <iterator>
 
 namespace script::detail {
@@ -51,12 +49,6 @@ Op shapedOp(const std::u16string& name, const LexerToken* args, int count, Op& f
 
 } // namespace
 
-std::u16string_view Program::variableName(const char16_t* source, std::uint32_t number) const {
-    const char16_t* name = source + variableOffsets[number];
-    const char16_t* cursor = name;
-    return {name, lexer::scanIdentifier(cursor)};
-}
-
 ProgramBuilder::ProgramBuilder(Program& program, const char16_t* text) : program(program) {
     program.text = text;
 }
@@ -64,7 +56,8 @@ ProgramBuilder::ProgramBuilder(Program& program, const char16_t* text) : program
 std::uint32_t ProgramBuilder::variableOf(const LexerToken& token) {
     auto [number, added] = variableIds.numberOf(textOf(token));
     if (added)
-        program.variableOffsets.push_back(static_cast<std::uint64_t>(token.position - program.text));
+        program.variableOffsets.push_back(
+            static_cast<std::uint64_t>(token.position - program.text));
     return number;
 }
 

@@ -16,6 +16,7 @@
 #include "NameNumbering.h"
 #include "Operations.h"
 #include "Slot.h"
+#include "TextCopy.h"
 #include "script/Command.h"
 #include "script/Environment.h"
 #include "script/Error.h"
@@ -62,6 +63,7 @@ static_assert(sizeof(Instruction) == 20, "an instruction is five words");
 
 struct Program {
     const char16_t* text = nullptr; // the compiled text, that positions point into
+    TextCopy source;                // the engine's own copy of it
     // One per command, then End. A deque grows without moving what it holds: a vector's
     // doubling would copy the code and leave the smaller blocks behind it unused.
     std::deque<Instruction> code;
@@ -76,8 +78,10 @@ struct Program {
     std::uint32_t variableCount() const {
         return static_cast<std::uint32_t>(variableOffsets.size());
     }
-    // The name of variable `number`, read from `source`: the compiled text or its copy.
-    std::u16string_view variableName(const char16_t* source, std::uint32_t number) const;
+    // The name of variable `number`, read from the copy.
+    std::u16string variableName(std::uint32_t number) const {
+        return source.identifierAt(variableOffsets[number]);
+    }
 };
 
 class ProgramBuilder {
@@ -112,16 +116,14 @@ private:
 // compiled. Positions point into `text` (Compiler.cpp).
 Error compileProgram(const std::u16string& text, Program& program,
                      std::map<std::u16string, std::uint32_t>& labels);
-// The command of `instruction`, parsed again from `source`, the engine's copy of the compiled
-// text, its positions placed in the compiled text (Compiler.cpp).
-void commandOf(const Program& program, const Instruction& instruction, const char16_t* source,
-               Command& aCommand);
+// The command of instruction `index`, parsed again from the program's copy of the text, its
+// positions placed in the compiled text; `buffer` holds what it parses (Compiler.cpp).
+void commandOf(const Program& program, std::size_t index, Command& aCommand,
+               std::u16string& buffer);
 // The commands of `program` in script order, made by commandOf (Compiler.cpp).
-std::vector<Command> listCommands(const Program& program, const std::u16string& source);
-// Runs `program` from its first command; `source` is the engine's copy of its text
-// (Interpreter.cpp).
-Error runProgram(const Program& program, const char16_t* source,
-                 const std::vector<Plugin*>& plugins, Environment& environment,
-                 std::uint64_t stepLimit, const RunOptions& options);
+std::vector<Command> listCommands(const Program& program);
+// Runs `program` from its first command (Interpreter.cpp).
+Error runProgram(const Program& program, const std::vector<Plugin*>& plugins,
+                 Environment& environment, std::uint64_t stepLimit, const RunOptions& options);
 
 } // namespace script::detail

@@ -14,14 +14,16 @@ namespace script {
 
 namespace {
 
-// Fills in line and column of a failure. Its errorPosition points into the caller's text, which
-// begins at `callerText`; the engine's copy `source` has the same characters at the same offsets.
-void locateIn(Error& aError, const std::u16string& source, const char16_t* callerText) {
+// Fills in line and column of a failure. Its errorPosition points into the caller's text, where
+// the program's positions point; the engine's copy has the same characters at the same offsets.
+void locateIn(Error& aError, const detail::Program& program) {
     std::less_equal<const char16_t*> notAfter;
+    const char16_t* callerText = program.text;
     if (!callerText || !notAfter(callerText, aError.errorPosition) ||
-        !notAfter(aError.errorPosition, callerText + source.size()))
+        !notAfter(aError.errorPosition, callerText + program.source.size()))
         return;
-    const TextLocation where = locate(source, source.data() + (aError.errorPosition - callerText));
+    const TextLocation where =
+        program.source.locate(static_cast<std::size_t>(aError.errorPosition - callerText));
     aError.line = where.line;
     aError.column = where.column;
 }
@@ -54,17 +56,17 @@ Error Script::compile(const std::u16string& text) {
         refused.line = refused.column = 1;
         return refused;
     }
-    source = text;
     commands.clear();
     commandsListed = false;
     labels.clear();
     program.reset();
     auto built = std::make_unique<detail::Program>();
+    built->source = detail::TextCopy(text);
     Error aError = detail::compileProgram(text, *built, labels);
     program = std::move(built);
     if (aError.errorPosition) {
         aError.kind = ErrorKind::Compile;
-        locateIn(aError, source, program->text);
+        locateIn(aError, *program);
     }
     compileError = aError;
     return aError;
@@ -82,18 +84,18 @@ Error Script::run(Environment& environment, const RunOptions& options) const {
         explicit Running(std::atomic<std::uint32_t>& count) : count(count) { ++count; }
         ~Running() { --count; }
     } running(runs.value);
-    Error aError = detail::runProgram(*program, source.c_str(), plugins, environment, stepLimit, options);
+    Error aError = detail::runProgram(*program, plugins, environment, stepLimit, options);
     if (aError.errorPosition) {
         // The run tags the failures that are not a command's own.
         if (aError.kind == ErrorKind::None) aError.kind = ErrorKind::Run;
-        locateIn(aError, source, program->text);
+        locateIn(aError, *program);
     }
     return aError;
 }
 
 const std::vector<Command>& Script::getCommands() const {
     if (commandsListed || !program) return commands;
-    commands = detail::listCommands(*program, source);
+    commands = detail::listCommands(*program);
     commandsListed = true;
     return commands;
 }

@@ -116,6 +116,35 @@ TEST(EmbeddingErrors, EveryOutcomeHasItsKindLineAndColumn) {
     }
 }
 
+// Lines and columns of failures far into the text, with every kind of line end around the
+// places where the engine reads its copy in pieces, in texts of 8-bit and of 16-bit code units.
+TEST(EmbeddingErrors, FailuresFarIntoTheTextHaveTheirLineAndColumn) {
+    for (const std::u16string wide : {u"", u"set w \"\u5b57\"\n"}) {
+        for (const std::size_t blanks : {4093, 4094, 4095, 4096, 8190, 8191, 8192}) {
+            for (const std::u16string ends : {u"\r\n", u"\r\r\n", u"\n\r", u"\r"}) {
+                SCOPED_TRACE(std::to_string(blanks) + " " + std::to_string(ends.size()));
+                std::u16string Code = wide + std::u16string(blanks - wide.size(), u' ') + ends +
+                                      u"set a 1" + ends + u"  " + ends + u"  bad 1" + ends;
+                Script aScript;
+                ASSERT_EQ(aScript.compile(Code).errorPosition, nullptr);
+                Environment aEnvironment;
+                const Error aError = aScript.run(aEnvironment);
+                ASSERT_EQ(aError.message, u"命令bad不可识别。");
+                const script::TextLocation expected = script::locate(Code, aError.errorPosition);
+                EXPECT_EQ(aError.line, expected.line);
+                EXPECT_EQ(aError.column, expected.column);
+                // A compile failure there, too.
+                Code += u"1x\n";
+                const Error compiled = aScript.compile(Code);
+                ASSERT_NE(compiled.errorPosition, nullptr);
+                const script::TextLocation at = script::locate(Code, compiled.errorPosition);
+                EXPECT_EQ(compiled.line, at.line);
+                EXPECT_EQ(compiled.column, at.column);
+            }
+        }
+    }
+}
+
 TEST(EmbeddingErrors, ARunAfterAFailedCompileRunsNothingAndReturnsTheCompileError) {
     const std::u16string Code = u"set a 1\ndouble b a\nset c $\n";
     script::CommandPlugin aPlugin = doublePlugin();
@@ -298,42 +327,44 @@ TEST(EmbeddingPlugins, CommandsRegisteredByNameAreOfferedByName) {
 // Every line that reaches the plug-ins gives them its own command, each time it runs: lines of
 // a loop longer than the run keeps parsed, and of one shorter, run three times each.
 TEST(EmbeddingPlugins, EachLineGivesItsOwnCommandEveryTimeItRuns) {
-    for (const int lines : {3, 300}) {
-        SCOPED_TRACE(lines);
-        std::u16string Code = u"set round 0\ntop:\n";
-        std::vector<std::size_t> offsets;
-        for (int k = 0; k < lines; ++k) {
-            offsets.push_back(Code.size());
-            Code += u"note " + script::integerToText(k) + u" \"t\u5b57" +
-                    script::integerToText(k % 7) + u"\" x" + script::integerToText(k) + u"\n";
+    for (const std::u16string letter : {u"\u5b57", u"z"})
+        for (const int lines : {3, 300}) {
+            SCOPED_TRACE(lines);
+            std::u16string Code = u"set round 0\ntop:\n";
+            std::vector<std::size_t> offsets;
+            for (int k = 0; k < lines; ++k) {
+                offsets.push_back(Code.size());
+                Code += u"note " + script::integerToText(k) + u" \"t" + letter +
+                        script::integerToText(k % 7) + u"\n\" x" + script::integerToText(k) + u"\n";
+            }
+            Code += u"add round round 1\nif round less_then 3 goto top\n";
+            int calls = 0, wrong = 0;
+            script::CommandPlugin aPlugin;
+            aPlugin.add(u"note", [&](const Command& command, Environment&, std::u16string&) {
+                const int k = calls++ % lines;
+                const char16_t* line = Code.data() + offsets[static_cast<std::size_t>(k)];
+                const std::u16string number = script::integerToText(k);
+                const std::u16string text = u"t" + letter + script::integerToText(k % 7) + u"\n";
+                using T = script::LexerTokenType;
+                const bool right =
+                    command.isLabel == 0 && command.name == u"note" && command.position == line &&
+                    command.arguments.size() == 3 && command.arguments[0].type == T::Integer &&
+                    command.arguments[0].text == number &&
+                    command.arguments[0].position == line + 5 &&
+                    command.arguments[1].type == T::String && command.arguments[1].text == text &&
+                    command.arguments[1].position == line + 6 + number.size() &&
+                    command.arguments[2].type == T::Identifier &&
+                    command.arguments[2].text == u"x" + number &&
+                    command.arguments[2].position == line + 9 + number.size() + text.size();
+                if (!right) ++wrong;
+                return PluginResult::Handled;
+            });
+            Environment aEnvironment;
+            const Error aError = compileAndRun(aPlugin, Code, aEnvironment);
+            EXPECT_EQ(aError.errorPosition, nullptr) << platform::encodeUtf8(aError.message);
+            EXPECT_EQ(calls, 3 * lines);
+            EXPECT_EQ(wrong, 0);
         }
-        Code += u"add round round 1\nif round less_then 3 goto top\n";
-        int calls = 0, wrong = 0;
-        script::CommandPlugin aPlugin;
-        aPlugin.add(u"note", [&](const Command& command, Environment&, std::u16string&) {
-            const int k = calls++ % lines;
-            const char16_t* line = Code.data() + offsets[static_cast<std::size_t>(k)];
-            const std::u16string number = script::integerToText(k);
-            const std::u16string text = u"t\u5b57" + script::integerToText(k % 7);
-            using T = script::LexerTokenType;
-            const bool right =
-                command.isLabel == 0 && command.name == u"note" && command.position == line &&
-                command.arguments.size() == 3 && command.arguments[0].type == T::Integer &&
-                command.arguments[0].text == number && command.arguments[0].position == line + 5 &&
-                command.arguments[1].type == T::String && command.arguments[1].text == text &&
-                command.arguments[1].position == line + 6 + number.size() &&
-                command.arguments[2].type == T::Identifier &&
-                command.arguments[2].text == u"x" + number &&
-                command.arguments[2].position == line + 9 + number.size() + text.size();
-            if (!right) ++wrong;
-            return PluginResult::Handled;
-        });
-        Environment aEnvironment;
-        const Error aError = compileAndRun(aPlugin, Code, aEnvironment);
-        EXPECT_EQ(aError.errorPosition, nullptr) << platform::encodeUtf8(aError.message);
-        EXPECT_EQ(calls, 3 * lines);
-        EXPECT_EQ(wrong, 0);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -95,7 +95,6 @@ private:
     std::vector<Plugin*> plugins;
     mutable std::vector<Command> commands; // made by getCommands
     std::map<std::u16string, std::uint32_t> labels;
-    std::u16string source;
     std::unique_ptr<detail::Program> program;
     std::uint64_t stepLimit = 0;
     Error compileError; // what the last compile returned
