@@ -1,0 +1,42 @@
+// Every text the server itself shows or answers with, defined once, each with a stable code, in
+// Chinese and in English. A text's {1}, {2}, ... are filled in by say().
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace lsp {
+
+enum class Language { Chinese, English };
+
+enum class Text {
+    VariableSetOn,
+    VariableNeverSet,
+    LabelLine,
+    NotALabelName,
+    LabelTaken,
+    NoLabelHere,
+    NotInitialized,
+    ShutDown,
+    UnknownMethod,
+    UnknownDocument,
+    LinePastEnd,
+    BadParameters,
+    BadMessage,
+    BadHeader,
+};
+
+struct ServerMessage {
+    Text text;
+    std::string_view code;
+    std::string_view chinese;
+    std::string_view english;
+};
+
+// The message of `text` in `language` with {1}, {2}, ... replaced by `arguments` in order.
+std::string say(Text text, Language language, std::initializer_list<std::string> arguments = {});
+// The stable code of `text`.
+std::string_view codeOf(Text text);
+
+} // namespace lsp
