@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh --tests
+# node runs the language server's tests (Debian's nodejs; a node from elsewhere is kept).
+command -v node >/dev/null || bash tools/install-deps.sh nodejs npm
 
 jobs=$(nproc 2>/dev/null || echo 2)
 for preset in release asan; do
