@@ -129,13 +129,19 @@ const std::vector<std::string_view>& comparisonWords() {
     return words;
 }
 
-ArgumentRole roleOf(std::u16string_view command, const std::vector<std::u16string>& words,
-                    std::size_t index) {
-    const std::vector<const CommandForm*> forms = formsOf(command);
-    if (forms.empty()) return R::Value; // a host's command: its identifiers name variables
-    const CommandForm* form = forms.front();
-    // if: the one-value form when its second word is goto, the comparison form otherwise.
-    if (forms.size() > 1 && !(words.size() > 1 && same(words[1], "goto"))) form = forms.back();
+const CommandForm* formFor(std::u16string_view command, std::u16string_view second) {
+    const CommandForm* found = nullptr;
+    for (const CommandForm& form : commandForms()) {
+        if (!same(command, form.name)) continue;
+        // if: the one-value form when its second argument is goto, the comparison form otherwise.
+        if (found && same(second, "goto")) break;
+        found = &form;
+    }
+    return found;
+}
+
+ArgumentRole roleIn(const CommandForm* form, std::size_t index) {
+    if (!form) return R::Value; // a host's command: its identifiers name variables
     if (index < form->roles.size()) return form->roles[index];
     return form->repeats ? form->roles.back() : R::None;
 }

@@ -40,9 +40,10 @@ std::vector<std::string_view> commandNames();
 // The comparison words of if, in the order the interpreter tries them.
 const std::vector<std::string_view>& comparisonWords();
 
-// The role of argument `index` of a command line; `words` are the texts of the arguments
-// written so far (as far as known), which tell the two forms of if apart.
-ArgumentRole roleOf(std::u16string_view command, const std::vector<std::u16string>& words,
-                    std::size_t index);
+// The form a command line follows: `second` is its second argument's text (empty if none),
+// which tells the two forms of if apart. Null for a name no plug-in of the program gives.
+const CommandForm* formFor(std::u16string_view command, std::u16string_view second);
+// The role of argument `index` in a line of `form`; a host's command (null) takes values.
+ArgumentRole roleIn(const CommandForm* form, std::size_t index);
 
 } // namespace lsp

@@ -18,16 +18,12 @@ bool isLineEnd(char16_t c) {
     return c == u'\n' || c == u'\r';
 }
 
-std::vector<std::u16string> argumentWords(const Line& line) {
-    std::vector<std::u16string> words;
-    for (std::size_t k = 1; k < line.tokens.size(); ++k)
-        words.push_back(line.tokens[k].text);
-    return words;
-}
-
 } // namespace
 
-Outline::Outline(const std::u16string& text) {
+void Outline::rebuild(const std::u16string& text) {
+    all = {};
+    labelUses = {};
+    variableUses = {};
     const char16_t* const begin = text.c_str();
     const char16_t* cursor = begin;
     std::vector<script::LexerToken> tokens;
@@ -48,8 +44,10 @@ Outline::Outline(const std::u16string& text) {
             Token& to = line.tokens.emplace_back();
             to.type = from.type;
             to.offset = std::size_t(from.position - begin);
-            to.length = from.text.size() + (from.type == LexerTokenType::String ? 2 : 0);
-            to.text = std::move(from.text);
+            const bool quoted = from.type == LexerTokenType::String;
+            to.length = from.text.size() + (quoted ? 2 : 0);
+            to.text =
+                std::u16string_view(text).substr(to.offset + (quoted ? 1 : 0), from.text.size());
         }
         line.end = line.tokens.empty() ? line.offset : line.tokens.back().end();
         if (error.errorPosition) {
@@ -61,6 +59,11 @@ Outline::Outline(const std::u16string& text) {
         line.isLabel = line.tokens.size() > 1 &&
                        line.tokens[0].type == LexerTokenType::Identifier &&
                        line.tokens[1].type == LexerTokenType::Colon;
+        if (!line.isLabel && !line.tokens.empty() &&
+            line.tokens[0].type == LexerTokenType::Identifier)
+            line.form =
+                formFor(line.tokens[0].text,
+                        line.tokens.size() > 2 ? line.tokens[2].text : std::u16string_view());
     }
 
     for (std::size_t l = 0; l < all.size(); ++l) {
@@ -73,7 +76,7 @@ Outline::Outline(const std::u16string& text) {
         for (std::size_t k = 1; k < line.tokens.size(); ++k) {
             const Token& token = line.tokens[k];
             if (token.type != LexerTokenType::Identifier) continue;
-            switch (roleOf({l, k})) {
+            switch (roleIn(line.form, k - 1)) {
             case ArgumentRole::Target:
                 variableUses[token.text].definitions.push_back({l, k});
                 break;
@@ -94,7 +97,7 @@ ArgumentRole Outline::roleOf(Place place) const {
     const Line& line = all[place.line];
     if (place.token == 0 || line.isLabel || line.tokens[0].type != LexerTokenType::Identifier)
         return ArgumentRole::None;
-    return lsp::roleOf(line.tokens[0].text, argumentWords(line), place.token - 1);
+    return roleIn(line.form, place.token - 1);
 }
 
 bool Outline::lineAt(std::size_t offset, std::size_t& line) const {

@@ -115,7 +115,7 @@ std::size_t natural(const Json& value, const char* what) {
 struct Server::Open {
     Open(std::u16string text, long long version)
         : document(std::move(text), version), outline(document.text()) {}
-    void refresh() { outline = Outline(document.text()); }
+    void refresh() { outline.rebuild(document.text()); }
 
     Document document;
     Outline outline;
@@ -377,7 +377,7 @@ bool Server::labelAt(const Open& open, std::size_t offset, std::u16string& name,
     if (token.type != LexerTokenType::Identifier) return false;
     const bool definition = place.token == 0 && outline.lines()[place.line].isLabel;
     if (!definition && outline.roleOf(place) != ArgumentRole::Label) return false;
-    name = token.text;
+    name = std::u16string(token.text);
     return true;
 }
 
@@ -537,8 +537,9 @@ Json Server::completion(const Json& params) {
     if (prefix.types[0] != LexerTokenType::Identifier ||
         (prefix.types.size() > 1 && prefix.types[1] == LexerTokenType::Colon))
         return items;
-    const std::vector<std::u16string> words(prefix.words.begin() + 1, prefix.words.end());
-    switch (roleOf(prefix.words[0], words, prefix.index - 1)) {
+    const std::u16string_view second =
+        prefix.words.size() > 2 ? std::u16string_view(prefix.words[2]) : std::u16string_view();
+    switch (roleIn(formFor(prefix.words[0], second), prefix.index - 1)) {
     case ArgumentRole::Label:
         for (const auto& [name, uses] : open.outline.labels())
             if (!uses.definitions.empty())
