@@ -21,6 +21,8 @@ std::u16string_view textOf(const LexerToken& token) {
     return {token.position + (token.type == LexerTokenType::String ? 1 : 0), token.text.size()};
 }
 
+} // namespace
+
 // The op of a built-in command's name; Plugin for any other name.
 Op opOfName(const std::u16string& name) {
     for (std::size_t k = 0; k < std::size(Operations); ++k) {
@@ -57,8 +59,6 @@ Op shapedOp(const std::u16string& name, const LexerToken* args, int count, Op& f
     format = named;
     return Op::Malformed;
 }
-
-} // namespace
 
 ProgramBuilder::ProgramBuilder(Program& program, const char16_t* text) : program(program) {
     program.text = text;

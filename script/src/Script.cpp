@@ -61,9 +61,9 @@ Error Script::run(Environment& environment) const {
     if (!program) return Error{};
     Error aError = detail::runProgram(*program, plugins, environment, stepLimit);
     if (aError.errorPosition) {
-        // The run tags a plug-in's failure; of its own errors only the bound has this text.
+        // The run tags a plug-in's failure.
         if (aError.kind == ErrorKind::None)
-            aError.kind = aError.message == messages::StepLimitReached ? ErrorKind::StepLimit
+            aError.kind = aError.code == MessageCode::StepLimitReached ? ErrorKind::StepLimit
                                                                        : ErrorKind::Run;
         locateIn(aError, source, program->text);
     }
