@@ -34,6 +34,7 @@ install(TARGETS linescript_engine linescript_console linescript_platform
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES
+        script/include/script/Check.h
         script/include/script/Command.h script/include/script/CommandPlugin.h
         script/include/script/Environment.h script/include/script/Error.h
         script/include/script/LexerToken.h script/include/script/Messages.h

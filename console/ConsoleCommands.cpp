@@ -3,7 +3,6 @@
 
 #include "console/ConsoleCommands.h"
 
-#include "console/ConsoleMessages.h"
 #include "script/Messages.h"
 #include "script/Values.h"
 
@@ -11,10 +10,18 @@ using script::Command;
 using script::Environment;
 using script::LexerToken;
 using script::LexerTokenType;
+using script::MessageCode;
 using script::PluginResult;
 
 namespace console {
 namespace {
+
+// Fails the command with the message of `code`, which the run's Error then carries.
+PluginResult failed(std::u16string& message, MessageCode code, std::u16string_view argument = {}) {
+    message = script::messages::format(code, argument);
+    script::reportFailure(code);
+    return PluginResult::Failed;
+}
 
 // The white space that separates the words `read` takes: the engine's one set.
 bool isWordSpace(std::int32_t c) {
@@ -46,10 +53,7 @@ PluginResult write(const Command& command, Environment& environment, std::u16str
         } else if (environment.contains(Token.text)) {
             streams.write(environment.get(Token.text));
         } else {
-            message.assign(script::messages::VariablePrefix)
-                .append(Token.text)
-                .append(script::messages::NotExist);
-            return PluginResult::Failed;
+            return failed(message, MessageCode::VariableMissing, Token.text);
         }
     }
     return PluginResult::Handled;
@@ -71,8 +75,7 @@ PluginResult read(const Command& command, Environment& environment, std::u16stri
                   Streams& streams) {
     for (const LexerToken& Token : command.arguments) {
         if (Token.type != LexerTokenType::Identifier) {
-            message.assign(Token.text).append(messages::NotAVariable);
-            return PluginResult::Failed;
+            return failed(message, MessageCode::NotAVariable, Token.text);
         }
         environment.set(Token.text, readWord(streams));
     }
@@ -82,8 +85,7 @@ PluginResult read(const Command& command, Environment& environment, std::u16stri
 // Output that can no longer be written stops the run: a script has no use in going on.
 PluginResult checkedOutput(PluginResult result, std::u16string& message, Streams& streams) {
     if (result == PluginResult::Handled && streams.outputFailed()) {
-        message.assign(messages::CannotWrite);
-        return PluginResult::Failed;
+        return failed(message, MessageCode::CannotWrite);
     }
     return result;
 }

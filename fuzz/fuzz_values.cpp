@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "Value.h"
+#include "Slot.h"
 #include "ValuesDetail.h"
 #include "script/Values.h"
 
@@ -31,14 +31,14 @@ std::uint64_t bitsOf(double x) {
 
 // What the interpreter keeps about a computed value equals what the conversions read from the
 // text that value is written as.
-bool sameMeaning(const detail::Value& computed, const std::u16string& text) {
-    using detail::Value;
-    const Value read(text);
+bool sameMeaning(const detail::Slot& computed, const std::u16string& text) {
+    using detail::Slot;
+    const Slot read(text);
     const detail::State a = computed.classifiedState(), b = read.classifiedState();
-    const detail::State kinds = Value::Integer | Value::Number;
+    const detail::State kinds = Slot::Integer | Slot::Number;
     return (a & kinds) == (b & kinds) && computed.text() == text &&
-           (!(a & Value::Integer) || computed.integer() == read.integer()) &&
-           (!(a & Value::Number) || bitsOf(computed.number()) == bitsOf(read.number()));
+           (!(a & Slot::Integer) || computed.integer() == read.integer()) &&
+           (!(a & Slot::Number) || bitsOf(computed.number()) == bitsOf(read.number()));
 }
 
 // The value strtod gives the accepted prefix of a number text (its white space skipped, the
@@ -94,7 +94,7 @@ void checkDouble(double x) {
         require(!isNumber(text) && !isInteger(text));
         require(text.find(u"1.#") != std::u16string::npos);
     }
-    detail::Value computed;
+    detail::Slot computed;
     computed.setNumber(x);
     require(sameMeaning(computed, text));
 }
@@ -103,7 +103,7 @@ void checkInteger(std::int32_t i) {
     const std::u16string text = integerToText(i);
     require(isInteger(text) && toInteger(text) == i);
     require(isNumber(text) && toNumber(text) == i);
-    detail::Value computed;
+    detail::Slot computed;
     computed.setInteger(i);
     require(sameMeaning(computed, text));
 }

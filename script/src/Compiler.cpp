@@ -1,6 +1,5 @@
-// Compiler: Script::compileCommands walks the text line by line, keeps the labels and makes the
-// program a run executes; getCommands lists the commands, made from the engine's copy of the
-// text when a host first asks for them.
+// Compiler: compileProgram walks the text line by line, keeps the labels and makes the program a
+// run executes; listCommands makes the commands a host lists, from the engine's copy of the text.
 
 #include <utility>
 
@@ -8,33 +7,22 @@
 #include "LineParser.h"
 #include "Program.h"
 #include "script/Messages.h"
-#include "script/Script.h"
 
-namespace script {
+namespace script::detail {
 
-Script::Script() = default;
-Script::~Script() = default;
-Script::Script(Script&&) noexcept = default;
-Script& Script::operator=(Script&&) noexcept = default;
-
-Error Script::compileCommands(const std::u16string& text) {
+Error compileProgram(const std::u16string& text, Program& built,
+                     std::map<std::u16string, std::uint32_t>& labels) {
     Error aError;
-    source = text;
-    commands.clear();
-    commandsListed = false;
-    labels.clear();
-    program.reset();
-    auto built = std::make_unique<detail::Program>();
-    detail::ProgramBuilder builder(*built, text.c_str());
+    ProgramBuilder builder(built, text.c_str());
     std::vector<LexerToken> Tokens; // reused from line to line
     const char16_t* Input = text.c_str();
     for (;;) {
-        detail::lexer::countWhile(Input, detail::lexer::isWhitespace);
+        lexer::countWhile(Input, lexer::isWhitespace);
         if (*Input == 0) break;
         const char16_t* const position = Input;
         aError = tokenize(Input, Tokens, true);
         bool isLabel = false;
-        if (!aError.errorPosition) aError = detail::checkLine(Input, Tokens, isLabel);
+        if (!aError.errorPosition) aError = checkLine(Input, Tokens, isLabel);
         if (aError.errorPosition) break;
         if (!isLabel) {
             builder.add(Tokens, position);
@@ -44,34 +32,31 @@ Error Script::compileCommands(const std::u16string& text) {
         auto [entry, added] = labels.try_emplace(std::move(Tokens.front().text), builder.count());
         if (!added) {
             aError.errorPosition = position;
-            aError.message.append(Tokens.front().text).append(messages::LabelExists);
+            aError.code = MessageCode::LabelExists;
+            aError.message = messages::format(aError.code, Tokens.front().text);
             break;
         }
     }
     builder.finish(labels);
-    program = std::move(built);
     return aError;
 }
 
-const std::vector<Command>& Script::getCommands() const {
-    if (commandsListed || !program) return commands;
-    // Each command parsed again from the engine's copy, at its offset, then placed in the
-    // caller's text, where the compiled positions point.
+// Each command parsed again from the engine's copy, at its offset, then placed in the caller's
+// text, where the compiled positions point.
+std::vector<Command> listCommands(const Program& program, const std::u16string& source) {
     std::vector<Command> listed;
-    listed.reserve(program->code.size() - 1);
-    for (std::size_t k = 0; k + 1 < program->code.size(); ++k) {
-        const std::size_t offset = program->code[k].offset();
+    listed.reserve(program.code.size() - 1);
+    for (std::size_t k = 0; k + 1 < program.code.size(); ++k) {
+        const std::size_t offset = program.code[k].offset();
         const char16_t* cursor = source.c_str() + offset;
         Command& aCommand = listed.emplace_back();
         parseLine(cursor, aCommand);
-        auto placed = [&](const char16_t* p) { return program->text + (p - source.c_str()); };
+        auto placed = [&](const char16_t* p) { return program.text + (p - source.c_str()); };
         aCommand.position = placed(aCommand.position);
         for (LexerToken& Token : aCommand.arguments)
             Token.position = placed(Token.position);
     }
-    commands = std::move(listed);
-    commandsListed = true;
-    return commands;
+    return listed;
 }
 
-} // namespace script
+} // namespace script::detail

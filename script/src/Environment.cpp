@@ -28,7 +28,7 @@ void Environment::set(const std::u16string& name, const std::u16string& value) {
 bool Environment::remove(const std::u16string& name) {
     auto found = table->entries.find(name);
     if (found == table->entries.end() || !found->second.exists()) return false;
-    found->second = detail::Value();
+    found->second = detail::Slot();
     return true;
 }
 

@@ -1,27 +1,19 @@
-// Interpreter: the plug-in registry and Script::runCommands, the loop that executes commands,
-// with the built-in commands as its branches and everything else offered to the plug-ins
-// (Script.cpp gives the outcome its kind, line and column).
+// Interpreter: runProgram, the loop that executes commands, with the built-in commands as its
+// branches and everything else offered to the plug-ins (Script.cpp gives the outcome its kind,
+// line and column).
 //
 // Each branch makes its checks in the language's fixed order. Before it starts, a run resolves
 // every instruction's operands to the variables' table entries and to the constants that
 // compilation classified, so a command neither searches for a variable nor parses a number it
 // has seen before.
 
-#include <algorithm>
 #include <cstring>
 
 #include "Program.h"
 #include "VariableTable.h"
 #include "script/Messages.h"
-#include "script/Script.h"
 
 namespace script {
-
-void Script::addPlugin(Plugin* plugin) {
-    if (plugin && std::find(plugins.begin(), plugins.end(), plugin) == plugins.end())
-        plugins.push_back(plugin);
-}
-
 namespace detail {
 namespace {
 
@@ -32,16 +24,9 @@ namespace {
 #define HOT inline
 #endif
 
-std::u16string joined(std::u16string_view a, std::u16string_view b, std::u16string_view c = {}) {
-    std::u16string text;
-    text.reserve(a.size() + b.size() + c.size());
-    text.append(a).append(b).append(c);
-    return text;
-}
-
-constexpr State Exists = Value::Exists;
-constexpr State Integer = Value::Integer;
-constexpr State Number = Value::Number;
+constexpr State Exists = Slot::Exists;
+constexpr State Integer = Slot::Integer;
+constexpr State Number = Slot::Number;
 
 // Integer arithmetic wraps to 32 bits: computed on unsigned values, read back as signed.
 inline std::int32_t wrapped(std::uint32_t bits) {
@@ -76,14 +61,30 @@ template <Op op> bool compared(double x, double y) {
     return x <= y;
 }
 
+// The code a plug-in gives with reportFailure, kept for the one call of Plugin::execute that is
+// under way on this thread. A run inside that call keeps its own and gives the outer one back.
+thread_local MessageCode failureReported = MessageCode::PluginFailed;
+
+class ReportedFailure {
+public:
+    ReportedFailure() : outer(failureReported) { failureReported = MessageCode::PluginFailed; }
+    ~ReportedFailure() { failureReported = outer; }
+    ReportedFailure(const ReportedFailure&) = delete;
+    ReportedFailure& operator=(const ReportedFailure&) = delete;
+    MessageCode code() const { return failureReported; }
+
+private:
+    MessageCode outer;
+};
+
 // An instruction as one run executes it, its operands resolved to the values themselves.
 struct Step {
     Op op;
     Jump jump;
     std::uint32_t label; // goto, if: the label's command index, or its name's index when missing
-    Value* target;       // set, arithmetic: the variable assigned
-    const Value* value1; // the first value operand
-    const Value* value2; // the second
+    Slot* target;        // set, arithmetic: the variable assigned
+    const Slot* value1;  // the first value operand
+    const Slot* value2;  // the second
 };
 
 class Run {
@@ -100,7 +101,7 @@ private:
     Environment& environment;
     std::uint64_t stepLimit;
     // The variables' table entries by number, then the constants, which are only ever read.
-    std::vector<Value*> values;
+    std::vector<Slot*> values;
 
     Error result;
     std::vector<Step> steps; // one per instruction
@@ -118,20 +119,19 @@ private:
         return program.code[static_cast<std::size_t>(ip - code)];
     }
     // Sets the result: the run stops at the command of `ip` with `message`.
-    void fail(const Step* ip, std::u16string message);
+    void fail(const Step* ip, MessageCode code, std::u16string message);
     // The operand rule's check, then the value test, for one or two value operands given with
     // their numbers in the operand table. False when the run stops.
-    bool checked(const Step* ip, const Value& x, std::uint32_t operand, State required,
-                 std::u16string_view message);
-    bool checked(const Step* ip, const Value& x, const Value& y, State required,
-                 std::u16string_view message);
+    bool checked(const Step* ip, const Slot& x, std::uint32_t operand, State required,
+                 MessageCode code);
+    bool checked(const Step* ip, const Slot& x, const Slot& y, State required, MessageCode code);
 
     // Handlers take the instruction to run and return the one to run next; `end` stops.
     const Step* jump(const Step* ip) {
         return ip->jump == Jump::Ready ? code + ip->label : missingLabel(ip);
     }
     const Step* missingLabel(const Step* ip);
-    const Step* stop(const Step* ip, std::u16string_view message);
+    const Step* stop(const Step* ip, MessageCode code);
 
     const Step* runExit(const Step*) { return end; }
     const Step* runMalformed(const Step* ip);
@@ -158,8 +158,8 @@ void Run::prepare() {
     values.reserve(program.variableNames.size() + program.constants.size());
     for (const std::u16string& name : program.variableNames)
         values.push_back(&EnvironmentAccess::slot(environment, name));
-    for (const Value& constant : program.constants)
-        values.push_back(const_cast<Value*>(&constant));
+    for (const Slot& constant : program.constants)
+        values.push_back(const_cast<Slot*>(&constant));
     steps.reserve(program.code.size());
     for (const Instruction& instruction : program.code) {
         const ShapeLayout& layout = layoutOf(instruction.op);
@@ -218,46 +218,46 @@ template <bool bounded> void Run::loop() {
 #endif
 #undef NEXT
 #undef HANDLER
-StepLimit : stop(ip, messages::StepLimitReached);
+StepLimit : stop(ip, MessageCode::StepLimitReached);
 }
 
 #if THREADED_DISPATCH
 #pragma GCC diagnostic pop
 #endif
 
-void Run::fail(const Step* ip, std::u16string message) {
+void Run::fail(const Step* ip, MessageCode code, std::u16string message) {
     result.errorPosition = program.positionOf(instructionOf(ip));
     result.message = std::move(message);
+    result.code = code;
 }
 
-const Step* Run::stop(const Step* ip, std::u16string_view message) {
-    fail(ip, std::u16string(message));
+const Step* Run::stop(const Step* ip, MessageCode code) {
+    fail(ip, code, messages::format(code));
     return end;
 }
 
-bool Run::checked(const Step* ip, const Value& x, std::uint32_t operand, State required,
-                  std::u16string_view message) {
+bool Run::checked(const Step* ip, const Slot& x, std::uint32_t operand, State required,
+                  MessageCode code) {
     if (!x.exists()) { // a constant always exists: this is a variable
-        fail(ip,
-             joined(messages::VariablePrefix, program.variableNames[operand], messages::NotExist));
+        fail(ip, MessageCode::VariableMissing,
+             messages::format(MessageCode::VariableMissing, program.variableNames[operand]));
         return false;
     }
     if (x.classifiedState() & required) return true;
-    fail(ip, joined(x.text(), message));
+    fail(ip, code, messages::format(code, x.text()));
     return false;
 }
 
-bool Run::checked(const Step* ip, const Value& x, const Value& y, State required,
-                  std::u16string_view message) {
+bool Run::checked(const Step* ip, const Slot& x, const Slot& y, State required, MessageCode code) {
     // Both operands are resolved before either is tested.
     const std::uint32_t xOperand = instructionOf(ip).value1, yOperand = instructionOf(ip).value2;
     return checked(ip, x, xOperand, Exists, {}) && checked(ip, y, yOperand, Exists, {}) &&
-           checked(ip, x, xOperand, required, message) &&
-           checked(ip, y, yOperand, required, message);
+           checked(ip, x, xOperand, required, code) && checked(ip, y, yOperand, required, code);
 }
 
 const Step* Run::missingLabel(const Step* ip) {
-    fail(ip, joined(messages::LabelPrefix, program.missingLabels[ip->label], messages::NotExist));
+    fail(ip, MessageCode::LabelMissing,
+         messages::format(MessageCode::LabelMissing, program.missingLabels[ip->label]));
     return end;
 }
 
@@ -268,26 +268,26 @@ const Step* Run::runMalformed(const Step* ip) {
 
 // set target value
 const Step* Run::runSet(const Step* ip) {
-    const Value& value = *ip->value1;
+    const Slot& value = *ip->value1;
     if (!value.exists()) {
         checked(ip, value, instructionOf(ip).value1, Exists, {});
         return end;
     }
-    Value& assigned = *ip->target;
+    Slot& assigned = *ip->target;
     if (&assigned != &value) assigned.assign(value);
     return ip + 1;
 }
 
 // add target value1 value2    (likewise minus, mul, div)
 template <Op op> const Step* Run::runArithmetic(const Step* ip) {
-    const Value& Param1 = *ip->value1;
-    const Value& Param2 = *ip->value2;
+    const Slot& Param1 = *ip->value1;
+    const Slot& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
-        !checked(ip, Param1, Param2, Number, messages::NotANumber))
+        !checked(ip, Param1, Param2, Number, MessageCode::NotANumber))
         return end;
-    Value& assigned = *ip->target;
+    Slot& assigned = *ip->target;
     if constexpr (op == Op::Div) {
-        if (Param2.number() == 0) return stop(ip, messages::ZeroDivisor);
+        if (Param2.number() == 0) return stop(ip, MessageCode::ZeroDivisor);
         assigned.setNumber(Param1.number() / Param2.number());
     } else {
         // The states may have been classified by the checks.
@@ -301,38 +301,38 @@ template <Op op> const Step* Run::runArithmetic(const Step* ip) {
 
 // idiv target value1 value2    (likewise mod)
 template <Op op> const Step* Run::runIntegerDivision(const Step* ip) {
-    const Value& Param1 = *ip->value1;
-    const Value& Param2 = *ip->value2;
+    const Slot& Param1 = *ip->value1;
+    const Slot& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Integer) &&
-        !checked(ip, Param1, Param2, Integer, messages::NotAnInteger))
+        !checked(ip, Param1, Param2, Integer, MessageCode::NotAnInteger))
         return end;
-    if (Param2.integer() == 0) return stop(ip, messages::ZeroDivisor);
+    if (Param2.integer() == 0) return stop(ip, MessageCode::ZeroDivisor);
     ip->target->setInteger(computed<op>(Param1.integer(), Param2.integer()));
     return ip + 1;
 }
 
 // if value goto label
 const Step* Run::runIf(const Step* ip) {
-    const Value& Param1 = *ip->value1;
+    const Slot& Param1 = *ip->value1;
     if (!has(Param1.state(), Exists | Integer) &&
-        !checked(ip, Param1, instructionOf(ip).value1, Integer, messages::NotAnInteger))
+        !checked(ip, Param1, instructionOf(ip).value1, Integer, MessageCode::NotAnInteger))
         return end;
-    if (ip->jump == Jump::BadShape) return stop(ip, messages::IfFormat);
+    if (ip->jump == Jump::BadShape) return stop(ip, MessageCode::IfFormat);
     return Param1.integer() != 0 ? jump(ip) : ip + 1;
 }
 
 // if value1 opcode value2 goto label
 template <Op op> const Step* Run::runCompare(const Step* ip) {
-    const Value& Param1 = *ip->value1;
-    const Value& Param2 = *ip->value2;
+    const Slot& Param1 = *ip->value1;
+    const Slot& Param2 = *ip->value2;
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
-        !checked(ip, Param1, Param2, Number, messages::NotAnInteger))
+        !checked(ip, Param1, Param2, Number, MessageCode::NotAnInteger))
         return end;
     if constexpr (op == Op::CompareNone) {
-        return stop(ip, messages::IfOperators);
+        return stop(ip, MessageCode::IfOperators);
     } else {
         if (!compared<op>(Param1.number(), Param2.number())) return ip + 1;
-        if (ip->jump == Jump::BadShape) return stop(ip, messages::IfFormat);
+        if (ip->jump == Jump::BadShape) return stop(ip, MessageCode::IfFormat);
         return jump(ip);
     }
 }
@@ -342,6 +342,7 @@ const Step* Run::runPlugins(const Step* ip) {
     const Command& aCommand = program.commands[instructionOf(ip).command];
     bool handled = false;
     for (Plugin* plugin : plugins) {
+        ReportedFailure reported;
         auto answer =
             static_cast<std::int32_t>(plugin->execute(aCommand, environment, result.message));
         if (answer == static_cast<std::int32_t>(PluginResult::Handled))
@@ -349,22 +350,29 @@ const Step* Run::runPlugins(const Step* ip) {
         else if (answer == static_cast<std::int32_t>(PluginResult::Failed)) {
             result.errorPosition = aCommand.position;
             result.kind = ErrorKind::Plugin;
+            result.code = reported.code();
             return end;
         }
     }
     if (!handled) {
-        fail(ip, joined(messages::CommandPrefix, aCommand.name, messages::NotRecognised));
+        fail(ip, MessageCode::CommandUnknown,
+             messages::format(MessageCode::CommandUnknown, aCommand.name));
         return end;
     }
     return ip + 1;
 }
 
 } // namespace
+
+Error runProgram(const Program& program, const std::vector<Plugin*>& plugins,
+                 Environment& environment, std::uint64_t stepLimit) {
+    return Run(program, plugins, environment, stepLimit).execute();
+}
+
 } // namespace detail
 
-Error Script::runCommands(Environment& environment) const {
-    if (!program) return Error{};
-    return detail::Run(*program, plugins, environment, stepLimit).execute();
+void reportFailure(MessageCode code) {
+    if (code != MessageCode::None) detail::failureReported = code;
 }
 
 } // namespace script

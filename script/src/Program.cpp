@@ -21,6 +21,8 @@ std::u16string_view textOf(const LexerToken& token) {
     return {token.position + (token.type == LexerTokenType::String ? 1 : 0), token.text.size()};
 }
 
+} // namespace
+
 // The op of a built-in command's name; Plugin for any other name.
 Op opOfName(const std::u16string& name) {
     for (std::size_t k = 0; k < std::size(Operations); ++k) {
@@ -58,8 +60,6 @@ Op shapedOp(const std::u16string& name, const LexerToken* args, int count, Op& f
     return Op::Malformed;
 }
 
-} // namespace
-
 ProgramBuilder::ProgramBuilder(Program& program, const char16_t* text) : program(program) {
     program.text = text;
 }
@@ -74,7 +74,7 @@ std::uint32_t ProgramBuilder::operandOf(const LexerToken& token) {
     if (isIdentifier(token)) return variableOf(token);
     auto [number, added] = constantIds.numberOf(textOf(token));
     if (added) {
-        Value& constant = program.constants.emplace_back(token.text);
+        Slot& constant = program.constants.emplace_back(token.text);
         constant.markExists();
         constant.classifiedState(); // classified once, here
     }

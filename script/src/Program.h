@@ -15,9 +15,12 @@
 
 #include "NameNumbering.h"
 #include "Operations.h"
-#include "Value.h"
+#include "Slot.h"
 #include "script/Command.h"
+#include "script/Environment.h"
+#include "script/Error.h"
 #include "script/LexerToken.h"
+#include "script/Plugin.h"
 
 namespace script::detail {
 
@@ -59,7 +62,7 @@ struct Program {
     // One per command, then End. A deque grows without moving what it holds: a vector's
     // doubling would copy the code and leave the smaller blocks behind it unused.
     std::deque<Instruction> code;
-    std::vector<Value> constants;
+    std::vector<Slot> constants;
     std::vector<std::u16string> variableNames;
     std::vector<Command> commands;             // the commands of Plugin instructions
     std::vector<std::u16string> missingLabels; // the names of labels that jumps lack
@@ -69,6 +72,15 @@ struct Program {
     }
     std::uint32_t variableCount() const { return static_cast<std::uint32_t>(variableNames.size()); }
 };
+
+// The op of a built-in command's name; Plugin for any other name.
+Op opOfName(const std::u16string& name);
+// The Compare op of an operator token; CompareNone when it is none of the operators.
+Op comparisonOf(const LexerToken& token);
+// The op a command of `count` arguments runs as, after the checks of argument count and token
+// types that come first in each built-in command; Malformed (with `format` the name's op) when
+// they fail.
+Op shapedOp(const std::u16string& name, const LexerToken* args, int count, Op& format);
 
 class ProgramBuilder {
 public:
@@ -98,5 +110,16 @@ private:
     std::uint32_t variableOf(const LexerToken& token);
     std::uint32_t operandOf(const LexerToken& token);
 };
+
+// Compiles `text` into `program` and `labels`, both empty; on a failure the lines before it stay
+// compiled. Positions point into `text` (Compiler.cpp).
+Error compileProgram(const std::u16string& text, Program& program,
+                     std::map<std::u16string, std::uint32_t>& labels);
+// The commands of `program` in script order, parsed again from `source`, the engine's copy of
+// the compiled text, their positions placed in the compiled text (Compiler.cpp).
+std::vector<Command> listCommands(const Program& program, const std::u16string& source);
+// Runs `program` from its first command (Interpreter.cpp).
+Error runProgram(const Program& program, const std::vector<Plugin*>& plugins,
+                 Environment& environment, std::uint64_t stepLimit);
 
 } // namespace script::detail

@@ -1,9 +1,12 @@
-// Script::compile and Script::run as a host sees them: the outcome's kind, line and column, and
-// no run of a script whose compilation failed.
+// Script: the engine as a host sees it. Its plug-in registry, compile and run over the compiler
+// and the interpreter, the outcome's kind, line and column, and no run of a script whose
+// compilation failed.
 
 #include "script/Script.h"
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "Program.h"
 #include "script/Messages.h"
@@ -26,8 +29,25 @@ void locateIn(Error& aError, const std::u16string& source, const char16_t* calle
 
 } // namespace
 
+Script::Script() = default;
+Script::~Script() = default;
+Script::Script(Script&&) noexcept = default;
+Script& Script::operator=(Script&&) noexcept = default;
+
+void Script::addPlugin(Plugin* plugin) {
+    if (plugin && std::find(plugins.begin(), plugins.end(), plugin) == plugins.end())
+        plugins.push_back(plugin);
+}
+
 Error Script::compile(const std::u16string& text) {
-    Error aError = compileCommands(text);
+    source = text;
+    commands.clear();
+    commandsListed = false;
+    labels.clear();
+    program.reset();
+    auto built = std::make_unique<detail::Program>();
+    Error aError = detail::compileProgram(text, *built, labels);
+    program = std::move(built);
     if (aError.errorPosition) {
         aError.kind = ErrorKind::Compile;
         locateIn(aError, source, program->text);
@@ -38,15 +58,23 @@ Error Script::compile(const std::u16string& text) {
 
 Error Script::run(Environment& environment) const {
     if (compileError.errorPosition) return compileError;
-    Error aError = runCommands(environment);
+    if (!program) return Error{};
+    Error aError = detail::runProgram(*program, plugins, environment, stepLimit);
     if (aError.errorPosition) {
-        // The run tags a plug-in's failure; of its own errors only the bound has this text.
+        // The run tags a plug-in's failure.
         if (aError.kind == ErrorKind::None)
-            aError.kind = aError.message == messages::StepLimitReached ? ErrorKind::StepLimit
+            aError.kind = aError.code == MessageCode::StepLimitReached ? ErrorKind::StepLimit
                                                                        : ErrorKind::Run;
         locateIn(aError, source, program->text);
     }
     return aError;
+}
+
+const std::vector<Command>& Script::getCommands() const {
+    if (commandsListed || !program) return commands;
+    commands = detail::listCommands(*program, source);
+    commandsListed = true;
+    return commands;
 }
 
 } // namespace script

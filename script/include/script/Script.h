@@ -67,9 +67,6 @@ public:
     const std::map<std::u16string, std::uint32_t>& getLabels() const { return labels; }
 
 private:
-    Error compileCommands(const std::u16string& text);
-    Error runCommands(Environment& environment) const;
-
     std::vector<Plugin*> plugins;
     mutable std::vector<Command> commands; // made by getCommands
     std::map<std::u16string, std::uint32_t> labels;

@@ -1,20 +1,20 @@
-// Value: working out what a value's text means as a number, and writing the text of a result.
+// Slot: working out what a value's text means as a number, and writing the text of a result.
 
-#include "Value.h"
+#include "Slot.h"
 
 #include "ValuesDetail.h"
 #include "script/Values.h"
 
 namespace script::detail {
 
-void Value::writeText() const {
+void Slot::writeText() const {
     textValue = bits & FromInteger ? integerToText(integerValue) : numberToText(numberValue);
     bits &= static_cast<State>(~(FromInteger | FromNumber));
 }
 
 // One pass of each parse gives both the test (the whole text consumed) and the value, which
 // isInteger and toInteger (isNumber and toNumber) would each work out again.
-void Value::classify() const {
+void Slot::classify() const {
     State state = bits & Exists;
     const values::IntegerParse asInteger = values::parseInteger(textValue);
     if (asInteger.length == textValue.size()) {

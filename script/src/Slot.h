@@ -1,4 +1,4 @@
-// Value: a variable's value as the interpreter holds it. The text is what the language sees;
+// Slot: a variable's value as the interpreter holds it. The text is what the language sees;
 // beside it the value keeps what that text means as a number, so arithmetic neither parses nor
 // formats on its hot path. A result of arithmetic keeps its number and writes its text only
 // when something asks for it; the text is then exactly the one the conversions give.
@@ -11,11 +11,11 @@
 
 namespace script::detail {
 
-// The state bits of a Value. Wider than a byte, so that a store of them is not taken to touch
+// The state bits of a Slot. Wider than a byte, so that a store of them is not taken to touch
 // memory of every other type.
 using State = std::uint32_t;
 
-class Value {
+class Slot {
 public:
     // State bits. The interpreter's fast paths test the bits of two operands at once.
     static constexpr State Exists = 1;       // set at least once (a constant always is)
@@ -25,8 +25,8 @@ public:
     static constexpr State FromInteger = 16; // the text is integerToText(integer()), unwritten
     static constexpr State FromNumber = 32;  // the text is numberToText(number()), unwritten
 
-    Value() = default;
-    explicit Value(std::u16string text) : textValue(std::move(text)) {}
+    Slot() = default;
+    explicit Slot(std::u16string text) : textValue(std::move(text)) {}
 
     bool exists() const { return bits & Exists; }
     void markExists() { bits |= Exists; }
@@ -74,7 +74,7 @@ public:
         bits = state;
     }
     // Takes over another value as it stands, its text only if that is written.
-    void assign(const Value& other) {
+    void assign(const Slot& other) {
         bits = other.bits | Exists;
         integerValue = other.integerValue;
         numberValue = other.numberValue;
