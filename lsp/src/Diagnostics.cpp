@@ -1,22 +1,23 @@
-// Diagnostics from the engine: the compile error of the text.
+// Diagnostics from the engine's checker, in the client's language.
 
 #include "Diagnostics.h"
 
-#include "script/Script.h"
+#include "Utf.h"
+#include "script/Check.h"
 
 namespace lsp {
 
-std::vector<Mark> marksOf(const std::u16string& text, Language) {
+std::vector<Mark> marksOf(const std::u16string& text, Language language) {
     std::vector<Mark> marks;
-    script::Script aScript;
-    const script::Error aError = aScript.compile(text);
-    if (!aError.errorPosition) return marks;
-    Mark& mark = marks.emplace_back();
-    mark.code = "compile";
-    mark.message = aError.message;
-    mark.line = aError.line;
-    mark.column = aError.column;
-    mark.length = 1;
+    for (script::Finding& finding : script::check(text)) {
+        Mark& mark = marks.emplace_back();
+        mark.error = finding.severity == script::Severity::Error;
+        mark.code = toUtf8(script::messages::codeName(finding.code));
+        mark.message = std::move(language == Language::English ? finding.english : finding.message);
+        mark.line = finding.line;
+        mark.column = finding.column;
+        mark.length = finding.length;
+    }
     return marks;
 }
 

@@ -1,4 +1,6 @@
-// Diagnostics: what the checker finds in a script, as the server marks it.
+// Diagnostics: what the engine's checker (script::check) finds in a script, as the server marks
+// it: the severity, the code as the programs print it (LS204), the message in the client's
+// language, and where it is.
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 #include "CommandTable.h"
 #include "Diagnostics.h"
 #include "Utf.h"
+#include "script/Messages.h"
 
 namespace lsp {
 
@@ -436,7 +437,11 @@ Json Server::rename(const Json& params) {
         throw Failure{errors::RequestFailed, say(Text::NotALabelName, language, {newName})};
     // Taken: defined, or named by a jump (renaming onto it would join two labels' jumps).
     if (wanted != name && open.outline.labels().count(wanted))
-        throw Failure{errors::RequestFailed, say(Text::LabelTaken, language, {newName})};
+        throw Failure{errors::RequestFailed,
+                      utf8(script::messages::format(script::MessageCode::LabelExists, wanted, {},
+                                                    language == Language::English
+                                                        ? script::Language::English
+                                                        : script::Language::Chinese))};
     const Uses& uses = open.outline.labels().find(name)->second;
     Json edits = Json::array();
     for (const std::vector<Place>* list : {&uses.definitions, &uses.uses})

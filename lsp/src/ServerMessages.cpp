@@ -20,7 +20,6 @@ constexpr ServerMessage Messages[] = {
      "{1}不是一个合法的标号名称：标号以 ASCII 字母或下划线开头，后面是 ASCII 字母、数字和下划线。",
      "{1} is not a valid label name: a label starts with an ASCII letter or an underscore, "
      "followed by ASCII letters, digits and underscores."},
-    {Text::LabelTaken, "lsp-rename-taken", "{1}标号已经存在。", "The label {1} already exists."},
     {Text::NoLabelHere, "lsp-rename-none", "这里没有可以改名的标号。",
      "There is no label here to rename."},
     {Text::NotInitialized, "lsp-not-initialized", "服务器尚未初始化。",

@@ -1,5 +1,6 @@
 // Every text the server itself shows or answers with, defined once, each with a stable code, in
-// Chinese and in English. A text's {1}, {2}, ... are filled in by say().
+// Chinese and in English. A text's {1}, {2}, ... are filled in by say(). The engine's messages
+// (script/Messages.h) are the engine's: the server uses them from there.
 #pragma once
 
 #include <initializer_list>
@@ -15,7 +16,6 @@ enum class Text {
     VariableNeverSet,
     LabelLine,
     NotALabelName,
-    LabelTaken,
     NoLabelHere,
     NotInitialized,
     ShutDown,

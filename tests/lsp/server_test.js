@@ -75,56 +75,66 @@ test('exit without shutdown ends with code 1; so does the end of the input', asy
   assert.strictEqual(await b.within(b.exited, 'end of input'), 1);
 });
 
-test('a clean script has no diagnostics; an error is marked, fixed by a change, cleared on close',
-     async () => {
+test('a clean script has no diagnostics; the checker\'s findings are marked, fixed by a change, ' +
+     'cleared on close', async () => {
   const {client} = await started();
-  assert.deepStrictEqual((await client.open(URI, SCRIPT)).diagnostics, []);
+  assert.deepStrictEqual((await client.open(URI, 'set a 1\nwriteln a\n')).diagnostics, []);
 
-  const broken = 'other:\nwriteln "x" ：\n';
-  const marks = (await client.open('file:///work/b.txt', broken, 3));
+  const B = 'file:///work/b.txt';
+  const marks = await client.open(B, 'set a 1\nwriteln a ：\n', 3);
   assert.strictEqual(marks.version, 3);
-  assert.strictEqual(marks.diagnostics.length, 1);
-  const [mark] = marks.diagnostics;
-  assert.strictEqual(mark.severity, 1);
-  assert.strictEqual(mark.message, '遇到不可识别字符：：。');
-  assert.deepStrictEqual(mark.range, {start: {line: 1, character: 12}, end: {line: 1, character: 13}});
+  const errors = marks.diagnostics.filter((m) => m.severity === 1);
+  assert.deepStrictEqual(errors, [{
+    range: {start: {line: 1, character: 10}, end: {line: 1, character: 11}},
+    severity: 1, code: 'LS101', source: 'linescript', message: '遇到不可识别字符：：。',
+  }]);
+  // The line that does not compile reads nothing: a is set and never read, a warning.
+  assert.deepStrictEqual(marks.diagnostics.filter((m) => m.severity === 2).map((m) => m.code),
+                         ['LS505']);
 
   // An incremental change: the full-width colon replaced by a string.
   client.notify('textDocument/didChange', {
-    textDocument: {uri: 'file:///work/b.txt', version: 4},
-    contentChanges: [{range: {start: {line: 1, character: 12}, end: {line: 1, character: 13}},
+    textDocument: {uri: B, version: 4},
+    contentChanges: [{range: {start: {line: 1, character: 10}, end: {line: 1, character: 11}},
                       text: '"y"'}],
   });
-  const fixed = await client.diagnostics('file:///work/b.txt');
+  const fixed = await client.diagnostics(B);
   assert.strictEqual(fixed.version, 4);
   assert.deepStrictEqual(fixed.diagnostics, []);
-  // The server's text is the client's: a hover on the new string's neighbour shows it.
-  const hover = await client.result('textDocument/hover', at(1, 2, 'file:///work/b.txt'));
+  // The server's text is the client's: a hover on the command shows it.
+  const hover = await client.result('textDocument/hover', at(1, 2, B));
   assert.match(hover.contents.value, /writeln value \.\.\./);
 
   // Several changes in one notification, applied in order, then a whole-text change.
   client.notify('textDocument/didChange', {
-    textDocument: {uri: 'file:///work/b.txt', version: 5},
+    textDocument: {uri: B, version: 5},
     contentChanges: [
-      {range: {start: {line: 0, character: 0}, end: {line: 0, character: 5}}, text: 'again'},
+      {range: {start: {line: 0, character: 0}, end: {line: 0, character: 3}}, text: 'sot'},
       {range: {start: {line: 2, character: 0}, end: {line: 2, character: 0}}, text: '12 x\n'},
     ],
   });
-  const bad = await client.diagnostics('file:///work/b.txt');
-  assert.strictEqual(bad.diagnostics.length, 1);
-  assert.strictEqual(bad.diagnostics[0].message, '12不是一个合法的名称。');
-  assert.deepStrictEqual(bad.diagnostics[0].range.start, {line: 2, character: 0});
-  const symbols = await client.result('textDocument/documentSymbol', doc('file:///work/b.txt'));
-  assert.deepStrictEqual(symbols.map((s) => s.name), ['again']);
-  client.notify('textDocument/didChange', {textDocument: {uri: 'file:///work/b.txt', version: 6},
+  const bad = (await client.diagnostics(B)).diagnostics;
+  const byCode = (code) => bad.filter((m) => m.code === code).map((m) => [m.message, m.range.start]);
+  assert.deepStrictEqual(byCode('LS205'), [['命令sot不可识别。', {line: 0, character: 0}]]);
+  assert.deepStrictEqual(byCode('LS103'), [['12不是一个合法的名称。', {line: 2, character: 0}]]);
+  client.notify('textDocument/didChange', {textDocument: {uri: B, version: 6},
                                            contentChanges: [{text: 'exit\n'}]});
-  assert.deepStrictEqual((await client.diagnostics('file:///work/b.txt')).diagnostics, []);
+  assert.deepStrictEqual((await client.diagnostics(B)).diagnostics, []);
 
-  client.notify('textDocument/didClose', doc('file:///work/b.txt'));
-  assert.deepStrictEqual((await client.diagnostics('file:///work/b.txt')).diagnostics, []);
-  const gone = await client.request('textDocument/hover', at(0, 0, 'file:///work/b.txt'));
+  client.notify('textDocument/didClose', doc(B));
+  assert.deepStrictEqual((await client.diagnostics(B)).diagnostics, []);
+  const gone = await client.request('textDocument/hover', at(0, 0, B));
   assert.strictEqual(gone.error.code, -32602);
   assert.strictEqual(await client.stop(), 0);
+});
+
+test('diagnostics in English when the client\'s locale is English', async () => {
+  const {client} = await started({locale: 'en'});
+  const marks = (await client.open(URI, 'wirteln "a"\n')).diagnostics;
+  assert.deepStrictEqual(marks.map((m) => [m.code, m.message, m.severity]),
+                         [['LS205', 'Command wirteln is not recognised.', 1]]);
+  assert.deepStrictEqual(marks[0].range, {start: {line: 0, character: 0}, end: {line: 0, character: 7}});
+  await client.stop();
 });
 
 test('diagnostics are what linescript-check --format json reports for the same text',
@@ -312,7 +322,8 @@ test('position encodings: UTF-16 by default, UTF-8 and UTF-32 when offered', asy
     const {client, result} = await started(params);
     assert.strictEqual(result.capabilities.positionEncoding, chosen);
     const count = units[chosen];
-    const marks = (await client.open(URI, `set x 1\n${line}\n`)).diagnostics;
+    const marks = (await client.open(URI, `set x 1\n${line}\n`)).diagnostics
+      .filter((m) => m.severity === 1);
     assert.strictEqual(marks.length, 1);
     const bad = count(prefixOf('；'));
     assert.deepStrictEqual(marks[0].range, {start: {line: 1, character: bad},
@@ -328,7 +339,8 @@ test('position encodings: UTF-16 by default, UTF-8 and UTF-32 when offered', asy
       contentChanges: [{range: {start: {line: 1, character: bad}, end: {line: 1, character: bad + count('；')}},
                         text: ''}],
     });
-    assert.deepStrictEqual((await client.diagnostics(URI)).diagnostics, [], chosen);
+    assert.deepStrictEqual((await client.diagnostics(URI)).diagnostics.filter((m) => m.severity === 1),
+                           [], chosen);
     // A position inside a character stands for the character's start; one past the line's end
     // for the line's end.
     const emoji = count(prefixOf('😀'));
