@@ -15,6 +15,7 @@ const SCRIPT = [
   'writeln "简单计算器"',
   'write "请输入两个数："',
   'read a b',
+  'set count 0',
   'add total a b',
   'if total greater_than 100 goto big',
   'wirteln "合计：" total',
@@ -91,7 +92,7 @@ async function main() {
     fs.mkdirSync(path.dirname(out), {recursive: true});
     const run = spawnSync('chromium', ['--headless', '--no-sandbox', '--disable-gpu', '--hide-scrollbars',
                                        `--user-data-dir=${path.join(dir, 'profile')}`,
-                                       '--force-device-scale-factor=1', '--window-size=760,400',
+                                       '--force-device-scale-factor=1', '--window-size=760,440',
                                        `--screenshot=${out}`, `file://${file}`], {timeout: 60000});
     if (run.status !== 0 || !fs.existsSync(out)) throw new Error(`chromium: ${run.stderr}`);
   } finally {
