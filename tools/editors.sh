@@ -44,5 +44,7 @@ python3 editors/vscode/package_vsix.py --linux "$linux" --windows "$windows" \
     --picture build/editors/preview.png --out "$vsix"
 python3 editors/tests/check_vsix.py "$vsix"
 node editors/tests/extension_test.js "$vsix"
+echo "== editors: the server's benchmark once, so that it keeps working (its figures are not judged)"
+node bench/lsp/run.js "$linux" --vsix "$vsix" --quick
 echo "== editors: Neovim, Helix and Emacs configurations in docs/editors.md"
 python3 tests/docs/check_editors.py docs/editors.md
