@@ -495,8 +495,9 @@ Json Server::hover(const Json& params) {
         std::string lines;
         for (const Place& at : uses.definitions)
             lines += (lines.empty() ? "" : ", ") + lineNumber(at);
-        text = say(Text::LabelLine, language,
-                   {utf8(name), lines.empty() ? "-" : lines, std::to_string(uses.uses.size())});
+        const std::string jumps = std::to_string(uses.uses.size());
+        text = lines.empty() ? say(Text::LabelUndefined, language, {utf8(name), jumps})
+                             : say(Text::LabelLine, language, {utf8(name), lines, jumps});
     } else if (place.token == 0 && !line.isLabel) {
         for (const CommandForm* form : formsOf(token.text)) {
             if (!text.empty()) text += "\n\n";

@@ -16,6 +16,8 @@ constexpr ServerMessage Messages[] = {
      "Variable {1}: nothing in this script sets it."},
     {Text::LabelLine, "lsp-label", "标号 {1}：第 {2} 行，有 {3} 处跳转用到它。",
      "Label {1}: line {2}; jumps that name it: {3}."},
+    {Text::LabelUndefined, "lsp-label-undefined", "标号 {1}：没有定义它的行，有 {2} 处跳转用到它。",
+     "Label {1}: no line defines it; jumps that name it: {2}."},
     {Text::NotALabelName, "lsp-rename-invalid",
      "{1}不是一个合法的标号名称：标号以 ASCII 字母或下划线开头，后面是 ASCII 字母、数字和下划线。",
      "{1} is not a valid label name: a label starts with an ASCII letter or an underscore, "

@@ -15,6 +15,7 @@ enum class Text {
     VariableSetOn,
     VariableNeverSet,
     LabelLine,
+    LabelUndefined,
     NotALabelName,
     NoLabelHere,
     NotInitialized,

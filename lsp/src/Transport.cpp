@@ -16,7 +16,8 @@ bool readLine(std::FILE* in, std::string& line) {
         const int c = std::getc(in);
         if (c == EOF) return !line.empty();
         if (c == '\n') break;
-        line.push_back(char(c));
+        // A header line is short; the rest of a longer one is read and dropped.
+        if (line.size() < MaxHeaderLine) line.push_back(char(c));
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;

@@ -15,6 +15,8 @@ Read readMessage(std::FILE* in, std::string& body);
 // Writes `body` as one message and flushes.
 void writeMessage(std::FILE* out, const std::string& body);
 
+// The longest header line the server reads whole.
+inline constexpr std::size_t MaxHeaderLine = 4096;
 // The longest body the server takes; a longer one is skipped and answered as bad.
 inline constexpr std::size_t MaxBody = std::size_t(1) << 30;
 

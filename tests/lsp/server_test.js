@@ -215,6 +215,13 @@ test('labels: definition, references, rename and document symbols', async () => 
   const prepareElsewhere = await client.request('textDocument/prepareRename', at(3, 0));
   assert.strictEqual(prepareElsewhere.error.code, -32803);
 
+  // A jump to a label that no line defines: nowhere to go, and the hover says so.
+  const U = 'file:///work/u.txt';
+  await client.open(U, 'goto nowhere\nif 1 goto nowhere\n');
+  assert.deepStrictEqual(await client.result('textDocument/definition', at(0, 6, U)), []);
+  assert.strictEqual((await client.result('textDocument/hover', at(1, 12, U))).contents.value,
+                     '标号 nowhere：没有定义它的行，有 2 处跳转用到它。');
+
   const symbols = await client.result('textDocument/documentSymbol', doc());
   assert.deepStrictEqual(symbols.map((s) => [s.name, s.selectionRange.start.line,
                                              s.range.start.line, s.range.end.line]),
@@ -377,6 +384,7 @@ test('malformed input gets the protocol\'s errors, and the server goes on', asyn
     ['no parameters', frame('{"jsonrpc":"2.0","id":95,"method":"textDocument/completion"}'), 95, -32602],
     ['a header without a length', Buffer.from('Content-Type: x\r\n\r\n'), null, -32700],
     ['a length that is not a number', Buffer.from('Content-Length: many\r\n\r\n'), null, -32700],
+    ['a header line of 100,000 bytes', Buffer.from('X'.repeat(100000) + '\r\n\r\n'), null, -32700],
     ['a second initialize', frame('{"jsonrpc":"2.0","id":96,"method":"initialize","params":{}}'), 96, -32600],
   ];
   for (const [what, bytes, id, code] of cases) {

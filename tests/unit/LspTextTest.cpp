@@ -14,8 +14,7 @@ using lsp::Document;
 using lsp::PositionEncoding;
 
 TEST(LspUtf, Utf8RoundTripsEveryKindOfCharacter) {
-    const std::u16string text = u"a\u00e9\u4e2d\U0001F600\0z";
-    const std::u16string withZero(text.data(), 7);
+    const std::u16string withZero(u"a\u00e9\u4e2d\U0001F600\0z", 7);
     EXPECT_EQ(lsp::fromUtf8(lsp::toUtf8(withZero)), withZero);
     EXPECT_EQ(lsp::toUtf8(withZero).size(), 1u + 2 + 3 + 4 + 1 + 1);
 }
