@@ -33,6 +33,8 @@ windows=build/windows/lsp/linescript-lsp.exe
 
 echo "== editors: the bundled Linux server's stdio test"
 node tests/lsp/server_test.js "$linux"
+echo "== editors: the server through the protocol library of the bundled VS Code client"
+node editors/tests/protocol_test.js "$linux"
 echo "== editors: the grammar's snapshots and assertions"
 node editors/tests/grammar_test.js
 echo "== editors: the README's picture"
