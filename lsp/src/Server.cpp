@@ -379,7 +379,7 @@ bool Server::labelAt(const Open& open, std::size_t offset, std::u16string& name,
     const bool definition = place.token == 0 && outline.lines()[place.line].isLabel;
     if (!definition && outline.roleOf(place) != ArgumentRole::Label) return false;
     name = std::u16string(token.text);
-    return true;
+    return outline.labels().count(name) != 0; // what the requests on labels look up
 }
 
 Json Server::definition(const Json& params) {
@@ -507,7 +507,9 @@ Json Server::hover(const Json& params) {
     } else {
         const ArgumentRole role = outline.roleOf(place);
         if (role != ArgumentRole::Target && role != ArgumentRole::Value) return nullptr;
-        const Uses& uses = outline.variables().find(token.text)->second;
+        auto variable = outline.variables().find(token.text);
+        if (variable == outline.variables().end()) return nullptr;
+        const Uses& uses = variable->second;
         std::string lines;
         for (const Place& at : uses.definitions) {
             const std::string number = lineNumber(at);

@@ -241,7 +241,7 @@ test('hover: a command, a variable, a label, in Chinese and in English', async (
                ifForms: ['if value goto label', 'if value1 operator value2 goto label']}],
   ]) {
     const {client} = await started(locale ? {locale} : {});
-    await client.open(URI, SCRIPT);
+    await client.open(URI, SCRIPT + '12 x\n');
     const hover = async (line, character) =>
       (await client.result('textDocument/hover', at(line, character)));
     const set = await hover(1, 0);
@@ -258,6 +258,7 @@ test('hover: a command, a variable, a label, in Chinese and in English', async (
     // Nothing to say: a string, a number, a comparison word's neighbourhood of blanks.
     assert.strictEqual(await hover(4, 9), null);
     assert.strictEqual(await hover(5, 16), null);
+    assert.strictEqual(await hover(9, 3), null); // a name after a line's first token that is no name
     await client.stop();
   }
 });
@@ -462,4 +463,41 @@ test('hover texts are the guides\' headings and first sentences', async () => {
     }
     await client.stop();
   }
+});
+
+// Random texts, edits and requests at random places, some past the ends: every request is
+// answered (a result or an error), and the server is still there to shut down.
+test('random edits and requests never crash or hang the server', async () => {
+  let seed = 20261225;
+  const random = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  const pieces = ['set', 'add', 'if', 'goto', 'writeln', 'read', 'exit', 'loop', 'x', ':', ' ', ' ',
+                  '\n', '\r\n', '\r', '"', '"a b"', '12', '1.5', '.', '中', '😀', '：', 'is',
+                  'less_then', '\t', 'end:', '\0'];
+  const text = (n) => Array.from({length: n}, () => pieces[random(pieces.length)]).join('');
+  const methods = ['textDocument/definition', 'textDocument/references', 'textDocument/hover',
+                   'textDocument/completion', 'textDocument/signatureHelp', 'textDocument/rename',
+                   'textDocument/prepareRename', 'textDocument/documentSymbol'];
+  const {client} = await started({capabilities: {general: {positionEncodings: ['utf-8']}}});
+  await client.open(URI, text(200));
+  for (let round = 0; round < 300; round++) {
+    const position = () => ({line: random(40), character: random(60)});
+    if (random(3) === 0) {
+      const start = position();
+      client.notify('textDocument/didChange', {
+        textDocument: {uri: URI, version: round + 2},
+        contentChanges: [random(10) === 0 ? {text: text(100)}
+                                          : {range: {start, end: position()}, text: text(random(6))}],
+      });
+    }
+    const method = methods[random(methods.length)];
+    const answer = await client.request(method, {...doc(), position: position(),
+                                                 newName: random(2) ? 'fresh' : text(2),
+                                                 context: {includeDeclaration: true}});
+    assert.ok('result' in answer || 'error' in answer, method);
+  }
+  assert.strictEqual(await client.stop(), 0);
+  assert.strictEqual(client.stderr, '');
 });
