@@ -46,11 +46,14 @@ bool isConsoleCommand(const std::u16string& name) {
 }
 
 // What a static check can tell about a command: it fails whatever the variables hold, or it
-// may pass.
+// may pass. A failure of an if's jump (its label, or its keyword after a comparison) that comes
+// only when a condition that is not known holds is `conditional`: a warning, not an error, for
+// the command may run and not jump.
 struct Failure {
     MessageCode code = MessageCode::None;
     std::u16string_view argument;
     const LexerToken* about = nullptr; // the last token the finding covers; null: the name
+    bool conditional = false;
     explicit operator bool() const { return code != MessageCode::None; }
 };
 
@@ -282,8 +285,9 @@ Failure Checker::builtIn(Op op, Op format, const std::vector<LexerToken>& tokens
         const LexerToken& keyword = args[layout.keyword];
         const LexerToken& label = args[layout.label];
         if (!isIdentifier(keyword) || !isIdentifier(label) || keyword.text != detail::GotoKeyword)
-            return {MessageCode::IfFormat, {}, &last};
-        if (!labels.count(nameOf(label))) return {MessageCode::LabelMissing, nameOf(label), &label};
+            return {MessageCode::IfFormat, {}, &last, !known};
+        if (!labels.count(nameOf(label)))
+            return {MessageCode::LabelMissing, nameOf(label), &label, !known};
         return {};
     };
     switch (op) {
@@ -312,7 +316,8 @@ Failure Checker::builtIn(Op op, Op format, const std::vector<LexerToken>& tokens
         return {};
     case Op::If:
         if (Failure f = test(value1, isInteger, MessageCode::NotAnInteger)) return f;
-        if (Failure f = taken(true, false); f.code == MessageCode::IfFormat) return f;
+        // The keyword is checked whether or not the jump is taken.
+        if (Failure f = taken(true, true); f.code == MessageCode::IfFormat) return f;
         return taken(constant1 && toInteger(value1->text) != 0, constant1);
     default: // the comparisons
         if (Failure f = test(value1, isNumber, MessageCode::NotAnInteger)) return f;
@@ -396,7 +401,7 @@ void Checker::judge(const Line& line, bool unreachable) {
     if (unreachable)
         add(Severity::Warning, MessageCode::Unreachable, line.start, endOf(tokens.back()));
     if (Failure failure = command(line))
-        add(Severity::Error, failure.code, line.start,
+        add(failure.conditional ? Severity::Warning : Severity::Error, failure.code, line.start,
             failure.about ? endOf(*failure.about) : endOf(tokens[0]), failure.argument);
     if (tokens[0].text == u"if" && tokens.size() == 6 && !isIdentifier(tokens[1]) &&
         !isIdentifier(tokens[3]))

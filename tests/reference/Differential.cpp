@@ -200,8 +200,7 @@ public:
 
     bool found(const script::Error& aError) const {
         return std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
-            return f.severity == script::Severity::Error && f.code == aError.code &&
-                   f.message == aError.message && f.line == aError.line &&
+            return f.code == aError.code && f.message == aError.message && f.line == aError.line &&
                    f.column == aError.column;
         });
     }
@@ -237,13 +236,6 @@ public:
         default:
             return false;
         }
-    }
-
-    // An if's missing label, and its keyword after a comparison, count only when it jumps.
-    static bool onlyWhenTaken(const Command& command, MessageCode code) {
-        if (command.name != u"if") return false;
-        return code == MessageCode::LabelMissing ||
-               (code == MessageCode::IfFormat && command.arguments.size() == 5);
     }
 
     const std::vector<Finding>& all() const { return findings; }
@@ -328,8 +320,7 @@ std::string compareWithCheck(const Case& aCase, const CheckAgreement& agreement)
             const Command& aCommand = commands[k];
             const std::size_t offset = static_cast<std::size_t>(aCommand.position - aCase.text.data());
             for (const Finding& f : check.all())
-                if (f.offset == offset && f.severity == script::Severity::Error &&
-                    !CheckComparison::onlyWhenTaken(aCommand, f.code))
+                if (f.offset == offset && f.severity == script::Severity::Error)
                     check.disagree("an error finding on a command that completed: " +
                                    utf8(f.message));
         }

@@ -81,9 +81,9 @@ struct CheckAgreement {
 
 // Empty when check agrees with the engine's runs of the case: a compile error, and a run's
 // error of a kind that check covers, is among its findings with the same code, message, line
-// and column; a successful compile has no compile finding; no command that completed has an
-// error-level finding, except an if's missing label or keyword, which count only when its jump
-// is taken. Otherwise a description of the first disagreement, with the script.
+// and column (an error, or the warning of an if's jump that depends on its condition); a
+// successful compile has no compile finding; no command that completed has an error-level
+// finding. Otherwise a description of the first disagreement, with the script.
 std::string compareWithCheck(const Case& aCase, const CheckAgreement& agreement);
 
 } // namespace reference
