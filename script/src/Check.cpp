@@ -102,7 +102,10 @@ private:
     bool neverSet(const LexerToken& token) const;
     Failure resolve(const LexerToken& token) const;
     Failure command(const Line& line) const;
-    Failure builtIn(Op op, Op format, const std::vector<LexerToken>& tokens) const;
+    // Without `variables`, the operand rule's check is left out: while the first pass learns
+    // what can be set, nothing is known yet.
+    Failure builtIn(Op op, Op format, const std::vector<LexerToken>& tokens,
+                    bool variables = true) const;
     Failure plugin(const std::vector<LexerToken>& tokens) const;
 
     void add(Severity severity, MessageCode code, std::size_t offset, std::size_t length,
@@ -202,11 +205,8 @@ void Checker::learn(const Line& line) {
         if (isIdentifier(operand)) needs.push_back(numberOf(nameOf(operand)));
     }
     if (layout.target < 0) return;
-    // A setter whose constant operands always fail never sets its target. (Here every variable
-    // still counts as never set: such a failure is no reason to drop the setter.)
-    const Failure failure = builtIn(op, format, tokens);
-    if (!failure || failure.code == MessageCode::VariableMissing)
-        set(args[layout.target], std::move(needs));
+    // A setter whose constant operands always fail never sets its target.
+    if (!builtIn(op, format, tokens, false)) set(args[layout.target], std::move(needs));
 }
 
 // Which variables can ever be set: a setter sets its target once all its variable operands can
@@ -260,7 +260,8 @@ Failure Checker::resolve(const LexerToken& token) const {
 
 // The first check of a built-in command, in the run's order, that fails whatever the variables
 // hold.
-Failure Checker::builtIn(Op op, Op format, const std::vector<LexerToken>& tokens) const {
+Failure Checker::builtIn(Op op, Op format, const std::vector<LexerToken>& tokens,
+                         bool variables) const {
     const LexerToken* args = tokens.data() + 1;
     const LexerToken& last = tokens.back();
     if (op == Op::Malformed) return {detail::operationOf(format).format, {}, &last};
@@ -268,7 +269,7 @@ Failure Checker::builtIn(Op op, Op format, const std::vector<LexerToken>& tokens
     const LexerToken* value1 = layout.value1 >= 0 ? &args[layout.value1] : nullptr;
     const LexerToken* value2 = layout.value2 >= 0 ? &args[layout.value2] : nullptr;
     for (const LexerToken* operand : {value1, value2})
-        if (operand)
+        if (operand && variables)
             if (Failure failure = resolve(*operand)) return failure;
 
     // The value tests, on constants only: a variable's value is not known.
