@@ -138,7 +138,9 @@ dev_deb=$(ls "$work"/deb/linescript-dev_*.deb)
 dpkg-deb -x "$program_deb" "$work/root"
 dpkg-deb -x "$dev_deb" "$work/devroot"
 for f in usr/bin/linescript usr/share/man/man1/linescript.1.gz \
-         usr/share/man/zh_CN/man1/linescript.1.gz usr/share/doc/linescript/copyright \
+         usr/share/man/zh_CN/man1/linescript.1.gz usr/bin/linescript-check \
+         usr/share/man/man1/linescript-check.1.gz usr/share/man/zh_CN/man1/linescript-check.1.gz \
+         usr/share/doc/linescript/copyright \
          usr/share/doc/linescript/changelog.gz; do
     [ -f "$work/root/$f" ] || fail "the program package lacks $f"
 done
@@ -164,4 +166,9 @@ ln -s "$work/root/usr/bin/linescript" "$work/run/primes.exe"
 printf '20\n' | setsid "$work/run/primes.exe" >"$work/out" </dev/stdin
 iconv -f CP936 -t UTF-8 "$work/out" | grep -q "小于20的素数共有8个。" || \
     fail "packaged program: $(iconv -f CP936 -t UTF-8 "$work/out")"
+printf 'writln 1\n' >"$work/run/slip.txt"
+status=0
+"$work/root/usr/bin/linescript-check" "$work/run/slip.txt" >"$work/out" || status=$?
+[ "$status" = 1 ] && grep -q "slip.txt:1:1: error: 命令writln不可识别。 \[LS205\]" "$work/out" || \
+    fail "packaged checker: $status $(cat "$work/out")"
 echo "package tests passed"

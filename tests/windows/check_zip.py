@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Checks the zip for Windows users: one folder holding linescript.exe, a copy of it named after
-each example script beside that script, the examples byte for byte, and README.txt (UTF-8 with a
+each example script beside that script, linescript-check.exe, the examples byte for byte, and README.txt (UTF-8 with a
 byte order mark, CR LF line ends, Chinese and English). Then unpacks it and runs calc.exe from
 there under Wine, answering its three questions.
 
-usage: check_zip.py --zip ZIP --exe linescript.exe --examples examples/ [--wine WINE]
+usage: check_zip.py --zip ZIP --exe linescript.exe --checker linescript-check.exe
+                    --examples examples/ [--wine WINE]
 WINEPREFIX and WINEDEBUG come from the environment (tools/test-windows.sh sets them)."""
 
 import argparse
@@ -30,11 +31,12 @@ def expect(ok, what):
         print(f"FAIL: {what}")
 
 
-def expected_files(exe, examples):
+def expected_files(exe, checker, examples):
     """Entry name inside the folder -> expected bytes (None for README.txt, checked apart)."""
     with open(exe, "rb") as f:
         program = f.read()
-    files = {"README.txt": None, "linescript.exe": program}
+    with open(checker, "rb") as f:
+        files = {"README.txt": None, "linescript.exe": program, "linescript-check.exe": f.read()}
     for name in sorted(os.listdir(examples)):
         stem, ext = os.path.splitext(name)
         if ext == ".txt":
@@ -53,7 +55,7 @@ def check_readme(data):
         return
     line_ends = text.count("\n") == text.count("\r\n") == text.count("\r")
     expect(line_ends, "README.txt ends lines with CR LF")
-    for word in ("中文", "English", "calc.exe", "936"):
+    for word in ("中文", "English", "calc.exe", "936", "linescript-check.exe"):
         expect(word in text, f"README.txt mentions {word}")
 
 
@@ -91,12 +93,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zip", required=True)
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--checker", required=True)
     parser.add_argument("--examples", required=True)
     parser.add_argument("--wine", default="/usr/lib/wine/wine64")
     args = parser.parse_args()
     with zipfile.ZipFile(args.zip) as archive, tempfile.TemporaryDirectory() as directory:
         expect(archive.testzip() is None, "every entry's checksum")
-        folder = check_contents(archive, expected_files(args.exe, args.examples))
+        folder = check_contents(archive, expected_files(args.exe, args.checker, args.examples))
         archive.extractall(directory)
         if os.path.isfile(os.path.join(directory, folder, "calc.exe")):
             run_calc(args.wine, os.path.join(directory, folder))
