@@ -69,7 +69,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/linescript.pc
 # Documents. Each package's folder under share/doc holds its copyright and changelog.
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program
         FILES_MATCHING PATTERN "*.txt" PATTERN "embed" EXCLUDE)
-install(FILES README.md docs/guide.zh.md docs/guide.en.md
+install(FILES README.md docs/guide.zh.md docs/guide.en.md docs/codes.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(FILES docs/embedding.md DESTINATION ${devDocDir} COMPONENT development)
 install(FILES examples/embed/CMakeLists.txt examples/embed/main.cpp examples/embed/dice.txt
