@@ -86,10 +86,11 @@ private:
     bool hostCommands = false;
 
     // A command that assigns, for the fixpoint of what can be set: its target can be set once
-    // every variable operand can.
+    // every variable operand (at most two; NoName where there is none) can.
+    static constexpr std::uint32_t NoName = UINT32_MAX;
     struct Setter {
         std::uint32_t target;
-        std::vector<std::uint32_t> needs;
+        std::uint32_t needs[2];
     };
     std::vector<Setter> setters;
 
@@ -172,11 +173,11 @@ void Checker::learn(const Line& line) {
     auto read = [&](const LexerToken& token) {
         if (isIdentifier(token)) isRead[numberOf(nameOf(token))] = true;
     };
-    auto set = [&](const LexerToken& token, std::vector<std::uint32_t> needs) {
+    auto set = [&](const LexerToken& token, std::uint32_t need1, std::uint32_t need2) {
         const std::uint32_t target = numberOf(nameOf(token));
         if (firstSetOffset[target] == std::u16string::npos)
             firstSetOffset[target] = static_cast<std::size_t>(token.position - text.c_str());
-        setters.push_back({target, std::move(needs)});
+        setters.push_back({target, {need1, need2}});
     };
     if (op == Op::Plugin) {
         const std::u16string& name = tokens[0].text;
@@ -185,7 +186,7 @@ void Checker::learn(const Line& line) {
             for (const LexerToken& token : line.tokens) {
                 if (&token == &tokens[0]) continue;
                 if (!isIdentifier(token)) break;
-                set(token, {});
+                set(token, NoName, NoName);
             }
             return;
         }
@@ -197,16 +198,17 @@ void Checker::learn(const Line& line) {
     const ShapeLayout& layout = detail::layoutOf(op);
     if (layout.label >= 0 && isIdentifier(args[layout.label]))
         isJumpTarget[numberOf(nameOf(args[layout.label]))] = true;
-    std::vector<std::uint32_t> needs;
-    for (int slot : {layout.value1, layout.value2}) {
+    std::uint32_t needs[2] = {NoName, NoName};
+    for (int k : {0, 1}) {
+        const int slot = k == 0 ? layout.value1 : layout.value2;
         if (slot < 0) continue;
         const LexerToken& operand = args[slot];
         read(operand);
-        if (isIdentifier(operand)) needs.push_back(numberOf(nameOf(operand)));
+        if (isIdentifier(operand)) needs[k] = numberOf(nameOf(operand));
     }
     if (layout.target < 0) return;
     // A setter whose constant operands always fail never sets its target.
-    if (!builtIn(op, format, tokens, false)) set(args[layout.target], std::move(needs));
+    if (!builtIn(op, format, tokens, false)) set(args[layout.target], needs[0], needs[1]);
 }
 
 // Which variables can ever be set: a setter sets its target once all its variable operands can
@@ -216,8 +218,8 @@ void Checker::settle() {
         auto found = numbers.find(name);
         if (found != numbers.end()) canBeSet[found->second] = true;
     }
-    std::vector<std::vector<std::size_t>> waiting(canBeSet.size());
-    std::vector<std::size_t> missing(setters.size());
+    std::vector<std::vector<std::uint32_t>> waiting(canBeSet.size());
+    std::vector<std::uint8_t> missing(setters.size());
     std::vector<std::uint32_t> ready;
     auto mark = [&](std::uint32_t name) {
         if (!canBeSet[name]) {
@@ -229,8 +231,8 @@ void Checker::settle() {
         if (canBeSet[name]) ready.push_back(name);
     for (std::size_t k = 0; k < setters.size(); ++k) {
         for (std::uint32_t need : setters[k].needs)
-            if (!canBeSet[need]) {
-                waiting[need].push_back(k);
+            if (need != NoName && !canBeSet[need]) {
+                waiting[need].push_back(static_cast<std::uint32_t>(k));
                 ++missing[k];
             }
     }
@@ -239,7 +241,7 @@ void Checker::settle() {
     while (!ready.empty()) {
         const std::uint32_t name = ready.back();
         ready.pop_back();
-        for (std::size_t k : waiting[name])
+        for (std::uint32_t k : waiting[name])
             if (--missing[k] == 0) mark(setters[k].target);
         waiting[name].clear();
     }
