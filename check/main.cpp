@@ -3,6 +3,7 @@
 // 0 when nothing is at error level, 1 when something is, 2 when a file cannot be read or an
 // option is bad.
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <string_view>
@@ -251,7 +252,10 @@ void Program::checkFile(const platform::ScriptPath& path) {
     if (zero != std::string::npos) Code += u'\0';
     script::CheckOptions checkOptions = options.check;
     std::u16string unused;
-    checkOptions.alsoValidUtf8 = options.encoding == platform::Encoding::Cp936 &&
+    // ASCII reads the same in both: only text beyond it can have been saved as UTF-8.
+    const bool beyondAscii = std::any_of(script.begin(), script.end(),
+                                         [](char byte) { return (byte & 0x80) != 0; });
+    checkOptions.alsoValidUtf8 = options.encoding == platform::Encoding::Cp936 && beyondAscii &&
                                  platform::decodeUtf8(script, unused, badOffset);
     for (const script::Finding& finding : script::check(Code, checkOptions)) {
         print(name, finding);
