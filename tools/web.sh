@@ -18,7 +18,7 @@ install_tools() {
     # compare with), and GoogleTest: the native build's tests need it, and the module's value
     # conversion tests are built from its sources.
     bash tools/install-deps.sh
-    bash tools/install-deps.sh libgtest-dev python3 emscripten chromium fonts-wqy-microhei
+    bash tools/install-deps.sh libgtest-dev python3 python3-markdown emscripten chromium fonts-wqy-microhei
     # Debian's nodejs (18) and npm; a node from elsewhere that already has npm is kept.
     if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
         bash tools/install-deps.sh nodejs npm
@@ -33,7 +33,9 @@ npm_packages() {
 build() {
     # Debian's emscripten finds its node modules (acorn) where Debian's node looks for them.
     export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+    # At most 4 jobs: the machine that builds may be shared.
     jobs=$(nproc 2>/dev/null || echo 2)
+    [ "$jobs" -le 4 ] || jobs=4
     # The code page 936 table comes from the program's own converter, in the native build.
     cmake --preset release >/dev/null
     cmake --build --preset release -j "$jobs" --target cp936_table number_digest linescript
@@ -45,6 +47,11 @@ build() {
     cp build/wasm/web/linescript.js build/wasm/web/linescript.wasm "$out/"
     build/release/web/cp936_table "$out/cp936.bin"
     cp examples/calc.txt examples/table.txt examples/guess.txt examples/primes.txt "$out/examples/"
+    # The guides as pages, which the help panel links (its notes on numbers point at their
+    # pitfalls). Debian's python3, whose markdown module install_tools brings.
+    for guide in zh en; do
+        /usr/bin/python3 tools/guide-html.py "docs/guide.$guide.md" "$out/guide.$guide.html"
+    done
     echo "== the page is in $out"
 }
 
@@ -74,6 +81,8 @@ test)
     echo "== the page in headless Chromium"
     npm_packages
     node tests/web/page_test.js "$root/build/web" "$root/build/release/app/linescript"
+    echo "== the page as a learner uses it, in headless Chromium"
+    node tests/web/learner_test.js "$root/build/web"
     echo "== the page's benchmark once, so that it keeps working (its figures are not judged here)"
     node bench/web/run.js build/web build/release/app/linescript --quick \
         --workload count --workload arith --workload float --workload primes

@@ -9,38 +9,38 @@ importScripts('linescript.js');
 
 var typed = []; // lines typed ahead of `read`, each with its line end; null is the end of input
 var wake = null; // resolves a `read` that waits for a line
-var pending = ''; // output not yet posted
 var windowStart = 0;
 var postedInWindow = 0;
 
-// Output is posted as it comes; a flood (an endless loop of writeln) is gathered into a few
-// messages each 10 ms instead of one per line.
-function postOutput(force) {
-  if (!pending) return;
+// Every piece of output is posted when the engine hands it on (at each line end, each 4096
+// characters, before `read` waits and at the end), so that nothing waits for a later write
+// that may never come (a script that goes on computing silently). A flood is kept within what
+// the page takes in without freezing: past BUDGET messages in a 10 ms window, the script waits
+// for the next window before it writes on.
+var WINDOW = 10; // ms
+var BUDGET = 150;
+function postOutput(text) {
   var now = Date.now();
-  if (now - windowStart >= 10) {
+  if (now - windowStart >= WINDOW) {
     windowStart = now;
     postedInWindow = 0;
+  } else if (postedInWindow >= BUDGET) {
+    while (Date.now() - windowStart < WINDOW) { /* the script waits */ }
+    windowStart = Date.now();
+    postedInWindow = 0;
   }
-  if (!force && postedInWindow >= 50) return;
   ++postedInWindow;
-  postMessage({type: 'output', text: pending});
-  pending = '';
+  postMessage({type: 'output', text: text});
 }
 
 var ready = createLinescript().then(function (module) {
   var line = '';
-  module.onOutput = function (text) {
-    pending += text;
-    postOutput(false);
-  };
+  module.onOutput = postOutput;
   module.onReport = function (report) {
-    postOutput(true);
     postMessage({type: 'report', report: report.report, message: report.message,
                  line: report.line, column: report.column});
   };
   module.waitInput = function () {
-    postOutput(true);
     if (!typed.length) postMessage({type: 'waiting'});
     return new Promise(function (resolve) {
       wake = function () {
@@ -75,7 +75,6 @@ onmessage = function (event) {
     ready.then(function (module) {
       typed = [];
       return module.runScript(message.text).then(function (status) {
-        postOutput(true);
         postMessage({type: 'done', status: status});
       });
     });

@@ -1,7 +1,7 @@
 // What the page's tests and its benchmark share: a static file server on the loopback address,
 // Debian's Chromium, found on PATH and driven by playwright-core (no browser download), the
 // editor filled as typing would, and a folder where the native program runs a script as a user
-// runs it.
+// runs it; and how the tests open the page, run a script in it and read its console.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -15,7 +15,7 @@ const {chromium} = require(path.join(REPOSITORY, 'web/node_modules/playwright-co
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.bin': 'application/octet-stream',
-  '.txt': 'application/octet-stream',
+  '.txt': 'application/octet-stream', '.md': 'text/plain; charset=utf-8',
 };
 
 function serve(directory) {
@@ -65,4 +65,52 @@ function scriptFolder(program, name, scriptBytes) {
   return dir;
 }
 
-module.exports = {serve, launchChromium, setEditor, scriptFolder};
+// A new browser context's page at `url` (the page at `base`), once its engine is ready. What
+// goes wrong in it (a script error of the page, a fetch from elsewhere) is in page.problems.
+async function openPageAt(browser, base, url = base, viewport = {width: 1200, height: 800}) {
+  const context = await browser.newContext({viewport, acceptDownloads: true});
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  // Everything the page loads comes from its own directory: no outside fonts, scripts or styles.
+  page.on('request', (r) => {
+    if (!r.url().startsWith(base) && !/^(data|blob):/.test(r.url())) problems.push(`fetched ${r.url()}`);
+  });
+  await page.goto(url);
+  await page.waitForSelector('body[data-engine="ready"]');
+  page.problems = problems;
+  return page;
+}
+
+// What the script printed (the console pane without the echoed input and the page's notes).
+function printed(page) {
+  return page.evaluate(() => Array.from(document.getElementById('output').childNodes)
+    .filter((n) => !(n.classList && (n.classList.contains('echo') || n.classList.contains('note'))))
+    .map((n) => n.textContent).join(''));
+}
+
+function paneText(page) {
+  return page.evaluate(() => document.getElementById('output').textContent);
+}
+
+async function waitState(page, state) {
+  await page.waitForFunction((s) => document.getElementById('status').dataset.state === s, state);
+}
+
+async function waitDone(page) {
+  await page.waitForSelector('body[data-run="done"]');
+}
+
+// Runs the script in the editor, typing each answer when the page waits for input.
+async function runWithAnswers(page, answers) {
+  await page.click('#run');
+  for (const answer of answers) {
+    await waitState(page, 'waiting');
+    await page.fill('#input', answer);
+    await page.press('#input', 'Enter');
+  }
+  await waitDone(page);
+}
+
+module.exports = {serve, launchChromium, setEditor, scriptFolder, openPageAt, printed, paneText, waitState,
+                  waitDone, runWithAnswers};

@@ -14,7 +14,8 @@ const path = require('path');
 const {spawnSync} = require('child_process');
 
 const REPOSITORY = path.resolve(__dirname, '../..');
-const {serve, launchChromium, setEditor, scriptFolder} = require('./page_helpers.js');
+const {serve, launchChromium, setEditor, scriptFolder, openPageAt, printed, paneText, waitState, waitDone,
+       runWithAnswers} = require('./page_helpers.js');
 const Cp936 = require(path.join(REPOSITORY, 'web/cp936.js'));
 const [pageDir, nativeProgram] = process.argv.slice(2).map((p) => path.resolve(p));
 const codec = new Cp936(fs.readFileSync(path.join(pageDir, 'cp936.bin')).buffer);
@@ -49,49 +50,8 @@ test.after(async () => {
   if (server) server.close();
 });
 
-async function openPage(url = base, viewport = {width: 1200, height: 800}) {
-  const context = await browser.newContext({viewport, acceptDownloads: true});
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(e.message));
-  // Everything the page loads comes from its own directory: no outside fonts, scripts or styles.
-  page.on('request', (r) => {
-    if (!r.url().startsWith(base) && !/^(data|blob):/.test(r.url())) problems.push(`fetched ${r.url()}`);
-  });
-  await page.goto(url);
-  await page.waitForSelector('body[data-engine="ready"]');
-  page.problems = problems;
-  return page;
-}
-
-// What the script printed (the console pane without the echoed input and the page's notes).
-function printed(page) {
-  return page.evaluate(() => Array.from(document.getElementById('output').childNodes)
-    .filter((n) => !(n.classList && (n.classList.contains('echo') || n.classList.contains('note'))))
-    .map((n) => n.textContent).join(''));
-}
-
-function paneText(page) {
-  return page.evaluate(() => document.getElementById('output').textContent);
-}
-
-async function waitState(page, state) {
-  await page.waitForFunction((s) => document.getElementById('status').dataset.state === s, state);
-}
-
-async function waitDone(page) {
-  await page.waitForSelector('body[data-run="done"]');
-}
-
-// Runs the script in the editor, typing each answer when the page waits for input.
-async function runWithAnswers(page, answers) {
-  await page.click('#run');
-  for (const answer of answers) {
-    await waitState(page, 'waiting');
-    await page.fill('#input', answer);
-    await page.press('#input', 'Enter');
-  }
-  await waitDone(page);
+function openPage(url = base, viewport) {
+  return openPageAt(browser, base, url, viewport);
 }
 
 const EXAMPLES = [

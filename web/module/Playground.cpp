@@ -32,8 +32,8 @@ EM_JS(void, ls_report, (const char16_t* report, int reportLength, const char16_t
 });
 // clang-format on
 
-// Output is handed on at each flush, before input is read, at the end of the run, and whenever
-// this much has gathered, so that an endless loop of `write` still shows.
+// Output is handed on at each flush (the end of every console command), before input is read,
+// at the end of the run, and whenever this much has gathered within one command.
 constexpr std::size_t OutputChunk = 4096;
 
 class PageStreams final : public console::Streams {
@@ -81,7 +81,12 @@ public:
     explicit PagePlugin(PageStreams& streams) : streams(streams) {}
     script::PluginResult execute(const script::Command& command, script::Environment& environment,
                                  std::u16string& message) override {
-        return console::runConsoleCommand(command, environment, message, streams);
+        // What a command wrote is handed on when it ends, line end or not: a `write` before a
+        // silent loop shows while the loop runs.
+        const script::PluginResult result =
+            console::runConsoleCommand(command, environment, message, streams);
+        streams.flush();
+        return result;
     }
 
 private:
