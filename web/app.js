@@ -446,6 +446,7 @@
     updateGutter();
     keepScript();
     updateFileName();
+    editor.dispatchEvent(new Event('scriptset')); // for the parts of the page that follow the script
   }
 
   // The person's script survives a reload: it is kept in the browser's storage at each change.
