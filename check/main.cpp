@@ -242,20 +242,31 @@ void Program::checkFile(const platform::ScriptPath& path) {
     const std::string_view script = std::string_view(bytes).substr(0, zero);
     std::u16string Code;
     std::size_t badOffset = 0;
-    if (!platform::decodeText(script, options.encoding, Code, badOffset)) {
-        const bool cp936 = options.encoding == platform::Encoding::Cp936;
-        complain(text(cp936 ? MessageCode::BadBytes : MessageCode::BadUtf8Bytes, name,
-                      decimal(badOffset)));
+    platform::ScriptDecoding decoded = platform::ScriptDecoding::Utf8;
+    if (options.encoding == platform::Encoding::Cp936) {
+        decoded = platform::decodeScript(script, Code, badOffset); // as the program reads it
+    } else if (!platform::decodeText(script.substr(script.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0),
+                                     platform::Encoding::Utf8, Code, badOffset)) {
+        complain(text(MessageCode::NotUtf8, name, decimal(badOffset)));
+        exitCode = 2;
+        return;
+    }
+    if (decoded == platform::ScriptDecoding::BadCp936 ||
+        decoded == platform::ScriptDecoding::BadUtf8) {
+        complain(text(decoded == platform::ScriptDecoding::BadCp936 ? MessageCode::BadBytes
+                                                                    : MessageCode::BadUtf8Bytes,
+                      name, decimal(badOffset)));
         exitCode = 2;
         return;
     }
     if (zero != std::string::npos) Code += u'\0';
     script::CheckOptions checkOptions = options.check;
+    // Read as code page 936 while valid UTF-8 too: beyond ASCII it likely is UTF-8 (ASCII reads
+    // the same in both).
     std::u16string unused;
-    // ASCII reads the same in both: only text beyond it can have been saved as UTF-8.
-    const bool beyondAscii = std::any_of(script.begin(), script.end(),
-                                         [](char byte) { return (byte & 0x80) != 0; });
-    checkOptions.alsoValidUtf8 = options.encoding == platform::Encoding::Cp936 && beyondAscii &&
+    const bool beyondAscii =
+        std::any_of(script.begin(), script.end(), [](char byte) { return (byte & 0x80) != 0; });
+    checkOptions.alsoValidUtf8 = decoded == platform::ScriptDecoding::Cp936 && beyondAscii &&
                                  platform::decodeUtf8(script, unused, badOffset);
     for (const script::Finding& finding : script::check(Code, checkOptions)) {
         print(name, finding);

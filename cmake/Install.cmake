@@ -1,7 +1,7 @@
 # Install rules in two components, which the Debian packages follow:
 #   program      the console program and the checking program, their manual pages (English and Chinese), the guides and the
 #                example scripts: package linescript
-#   development  the engine, console and platform libraries with their public headers, the
+#   development  the engine, console commands, console and platform libraries with their public headers, the
 #                exported CMake package (find_package(linescript)), the pkg-config file, the
 #                embedding guide and the embedding example: package linescript-dev
 # On Debian the libraries go where its multiarch layout puts them (lib/x86_64-linux-gnu), where
@@ -22,16 +22,18 @@ foreach(program linescript linescript-check)
 endforeach()
 
 # The libraries and their headers.
-foreach(library engine console platform)
+foreach(library engine commands console platform)
     target_include_directories(linescript_${library}
         PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 endforeach()
 set_target_properties(linescript_engine PROPERTIES EXPORT_NAME engine OUTPUT_NAME linescript)
+set_target_properties(linescript_commands PROPERTIES EXPORT_NAME commands
+                                                     OUTPUT_NAME linescript-commands)
 set_target_properties(linescript_console PROPERTIES EXPORT_NAME console
                                                     OUTPUT_NAME linescript-console)
 set_target_properties(linescript_platform PROPERTIES EXPORT_NAME platform
                                                      OUTPUT_NAME linescript-platform)
-install(TARGETS linescript_engine linescript_console linescript_platform
+install(TARGETS linescript_engine linescript_commands linescript_console linescript_platform
         EXPORT linescriptTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
@@ -49,7 +51,7 @@ install(FILES console/include/console/ConsolePlugin.h console/include/console/Co
 install(FILES platform/include/platform/Text.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform COMPONENT development)
 
-# find_package(linescript [COMPONENTS engine console platform]) and pkg-config.
+# find_package(linescript [COMPONENTS engine commands console platform]) and pkg-config.
 set(configDir ${CMAKE_INSTALL_LIBDIR}/cmake/linescript)
 install(EXPORT linescriptTargets NAMESPACE linescript:: DESTINATION ${configDir}
         COMPONENT development)
@@ -74,6 +76,11 @@ install(FILES README.md docs/guide.zh.md docs/guide.en.md docs/codes.md
 install(FILES docs/embedding.md DESTINATION ${devDocDir} COMPONENT development)
 install(FILES examples/embed/CMakeLists.txt examples/embed/main.cpp examples/embed/dice.txt
         DESTINATION ${devDocDir}/examples/embed COMPONENT development)
+
+# The example scripts are code page 936, as every script of the language is: lintian's
+# national-encoding is expected for them.
+install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME linescript COMPONENT program)
 
 # Manual pages, changelog and copyright as Debian keeps them: compressed with gzip -9n.
 find_program(GZIP gzip)
@@ -118,8 +125,8 @@ endif()
 
 set(CPACK_PACKAGE_NAME linescript)
 set(CPACK_PACKAGE_VENDOR "linescript developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Interpreter for a line-oriented script language, with an embeddable engine")
+# Each package's synopsis is the first line of its component's description below. No
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY: CPack would make it the synopsis of both packages.
 set(CPACK_PACKAGE_CONTACT "linescript developers <dev@linescript.invalid>")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)

@@ -1,8 +1,9 @@
 // The console commands write, writeln and read, with their word rules and messages, over the
-// streams they are given.
+// streams they are given, and StreamsPlugin, the plug-in that runs them.
 
 #include "console/ConsoleCommands.h"
 
+#include "script/CommandPlugin.h"
 #include "script/Messages.h"
 #include "script/Values.h"
 
@@ -44,17 +45,13 @@ std::u16string readWord(Streams& streams) {
     return word;
 }
 
-// write item...
+// write item...    (the operand rule of the built-in commands)
 PluginResult write(const Command& command, Environment& environment, std::u16string& message,
                    Streams& streams) {
+    std::u16string value;
     for (const LexerToken& Token : command.arguments) {
-        if (Token.type != LexerTokenType::Identifier) {
-            streams.write(Token.text);
-        } else if (environment.contains(Token.text)) {
-            streams.write(environment.get(Token.text));
-        } else {
-            return failed(message, MessageCode::VariableMissing, Token.text);
-        }
+        if (!script::operandValue(Token, environment, value, message)) return PluginResult::Failed;
+        streams.write(value);
     }
     return PluginResult::Handled;
 }
@@ -100,6 +97,13 @@ PluginResult runConsoleCommand(const Command& command, Environment& environment,
         return checkedOutput(writeln(command, environment, message, streams), message, streams);
     if (command.name == u"read") return read(command, environment, message, streams);
     return PluginResult::NotHandled;
+}
+
+StreamsPlugin::StreamsPlugin(Streams& streams) : streams(streams) {}
+
+PluginResult StreamsPlugin::execute(const Command& command, Environment& environment,
+                                    std::u16string& message) {
+    return runConsoleCommand(command, environment, message, streams);
 }
 
 } // namespace console

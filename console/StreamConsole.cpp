@@ -31,13 +31,23 @@ bool canFollow(unsigned char byte, platform::Encoding encoding) {
 IoStreams::IoStreams(std::istream& in, std::ostream& out, platform::Encoding encoding)
     : in(in), out(out), encoding(encoding) {}
 
+// A stream with exceptions enabled throws where another sets its state: the state is set all the
+// same, so the failure reads as any other (outputFailed, the end of input), and nothing but
+// std::bad_alloc leaves the commands.
+
 void IoStreams::write(std::u16string_view text) {
     const std::string bytes = platform::encodeText(text, encoding);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    try {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    } catch (const std::ios_base::failure&) {
+    }
 }
 
 void IoStreams::flush() {
-    out.flush();
+    try {
+        out.flush();
+    } catch (const std::ios_base::failure&) {
+    }
 }
 
 bool IoStreams::outputFailed() {
@@ -48,15 +58,11 @@ bool IoStreams::outputFailed() {
 // after the last word read stays in `in` for the host.
 std::int32_t IoStreams::peek() {
     if (decoded.empty() && !ended) {
-        out.flush(); // the prompt shows before the input is waited for
-        const std::istream::int_type next = in.peek();
-        if (next == std::istream::traits_type::eof()) {
+        flush(); // the prompt shows before the input is waited for
+        try {
+            readOne();
+        } catch (const std::ios_base::failure&) {
             ended = true;
-        } else if (static_cast<unsigned char>(next) < 0x80) {
-            decoded.push_back(static_cast<char16_t>(next));
-            frontInStream = true;
-        } else {
-            decodeOne();
         }
     }
     return decoded.empty() ? -1 : decoded.front();
@@ -64,9 +70,27 @@ std::int32_t IoStreams::peek() {
 
 void IoStreams::take() {
     if (decoded.empty()) return;
-    if (frontInStream) in.get();
+    if (frontInStream) {
+        try {
+            in.get();
+        } catch (const std::ios_base::failure&) {
+            ended = true;
+        }
+    }
     frontInStream = false;
     decoded.pop_front();
+}
+
+void IoStreams::readOne() {
+    const std::istream::int_type next = in.peek();
+    if (next == std::istream::traits_type::eof()) {
+        ended = true;
+    } else if (static_cast<unsigned char>(next) < 0x80) {
+        decoded.push_back(static_cast<char16_t>(next));
+        frontInStream = true;
+    } else {
+        decodeOne();
+    }
 }
 
 // Decodes the next character of `in`, which is not ASCII, into `decoded`, or notes the end of
@@ -91,20 +115,18 @@ void IoStreams::decodeOne() {
     std::u16string text;
     std::size_t badOffset = 0;
     if (length == 0 || bytes.size() != length ||
-        !platform::decodeText(bytes, encoding, text, badOffset) || text.empty()) {
+        !platform::decodeText(bytes, encoding, text, badOffset)) {
         decoded.push_back(Replacement);
         return;
     }
+    // The one sequence that decodes to no text: the byte order mark, which only the start of a
+    // text drops. Here it is a character of the input.
+    if (text.empty()) text.push_back(u'\uFEFF');
     decoded.insert(decoded.end(), text.begin(), text.end());
 }
 
+// The plug-in keeps a reference to the streams, which exist before any run can use them.
 StreamConsole::StreamConsole(std::istream& in, std::ostream& out, platform::Encoding encoding)
-    : streams(in, out, encoding) {}
-
-script::PluginResult StreamConsole::execute(const script::Command& command,
-                                            script::Environment& environment,
-                                            std::u16string& message) {
-    return runConsoleCommand(command, environment, message, streams);
-}
+    : StreamsPlugin(streams), streams(in, out, encoding) {}
 
 } // namespace console

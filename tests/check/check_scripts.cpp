@@ -5,9 +5,9 @@
 //
 // Usage: check_scripts LIST
 // LIST has one script per line: a label, the script file and its input file, separated by tabs.
-// Both files are code page 936 bytes. A script that is not valid code page 936 is passed over:
-// the program refuses it before anything is checked. Prints each disagreement and the count;
-// exits with 1 when there was one.
+// The script is read as the program reads it (code page 936, or UTF-8 with its mark or when it is
+// not code page 936); one that the program refuses is passed over. The input is code page 936.
+// Prints each disagreement and the count; exits with 1 when there was one.
 
 #include <cstdio>
 #include <fstream>
@@ -67,8 +67,10 @@ int main(int argc, char** argv) {
         const std::string label = line.substr(0, tab1);
         reference::Case aCase;
         std::size_t bad = 0;
-        if (!platform::decodeText(bytesOf(line.substr(tab1 + 1, tab2 - tab1 - 1)),
-                                  platform::Encoding::Cp936, aCase.text, bad)) {
+        const platform::ScriptDecoding decoded = platform::decodeScript(
+            bytesOf(line.substr(tab1 + 1, tab2 - tab1 - 1)), aCase.text, bad);
+        if (decoded != platform::ScriptDecoding::Cp936 &&
+            decoded != platform::ScriptDecoding::Utf8) {
             ++passedOver;
             continue;
         }
@@ -82,6 +84,6 @@ int main(int argc, char** argv) {
         }
     }
     std::cout << checked << " scripts checked, " << disagreed << " disagreed, " << passedOver
-              << " not code page 936\n";
+              << " refused by the program\n";
     return disagreed || checked == 0 ? 1 : 0;
 }

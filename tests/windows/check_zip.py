@@ -2,7 +2,8 @@
 """Checks the zip for Windows users: one folder holding linescript.exe, a copy of it named after
 each example script beside that script, linescript-check.exe, the examples byte for byte, and README.txt (UTF-8 with a
 byte order mark, CR LF line ends, Chinese and English). Then unpacks it and runs calc.exe from
-there under Wine, answering its three questions.
+there under Wine, answering its three questions, and a script of the user's own as Notepad saves
+it by default (UTF-8, with and without the byte order mark).
 
 usage: check_zip.py --zip ZIP --exe linescript.exe --checker linescript-check.exe
                     --examples examples/ [--wine WINE]
@@ -89,6 +90,32 @@ def run_calc(wine, directory):
            f" err={stderr!r}")
 
 
+# Notepad's "UTF-8 with BOM" and "UTF-8", CR LF line ends; without the mark the bytes are not
+# valid code page 936 (the last lead byte, 81, stands before the quote).
+NOTEPAD_SCRIPTS = {
+    "UTF-8 with BOM": "\ufeffwriteln \"你好！\"\r\n".encode("utf-8"),
+    "UTF-8": "writeln \"你好！\"\r\n".encode("utf-8"),
+}
+
+
+def run_notepad_scripts(wine, directory):
+    for kind, script in NOTEPAD_SCRIPTS.items():
+        with open(os.path.join(directory, "linescript.exe"), "rb") as f:
+            program = f.read()
+        with open(os.path.join(directory, "hello.exe"), "wb") as f:
+            f.write(program)
+        with open(os.path.join(directory, "hello.txt"), "wb") as f:
+            f.write(script)
+        with tempfile.TemporaryFile() as err:
+            done = subprocess.run([wine, os.path.join(directory, "hello.exe")], cwd=directory,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=err,
+                                  timeout=TIMEOUT)
+            err.seek(0)
+            stderr = err.read()
+        expect(done.returncode == 0 and done.stdout == "你好！\r\n".encode("cp936") and not stderr,
+               f"a script saved as {kind}: rc={done.returncode} out={done.stdout!r} err={stderr!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zip", required=True)
@@ -103,6 +130,7 @@ def main():
         archive.extractall(directory)
         if os.path.isfile(os.path.join(directory, folder, "calc.exe")):
             run_calc(args.wine, os.path.join(directory, folder))
+            run_notepad_scripts(args.wine, os.path.join(directory, folder))
     print(f"{os.path.basename(args.zip)}: " + ("ok" if not failures else f"{len(failures)} failed"))
     return 1 if failures else 0
 

@@ -1,5 +1,6 @@
 // The console commands over any pair of streams: ConsolePlugin runs them on the process's
-// console, tests and fuzzers on memory.
+// console, StreamConsole on a host's iostreams, StreamsPlugin on any Streams of a host's own (a
+// page's, a test's). This part needs the engine alone: the library linescript::commands.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +29,21 @@ protected:
 script::PluginResult runConsoleCommand(const script::Command& command,
                                        script::Environment& environment, std::u16string& message,
                                        Streams& streams);
+
+// The console commands as a plug-in, on `streams`, which must outlive every run that may use
+// them. As thread-safe as the streams are. StreamConsole is one over iostreams.
+class StreamsPlugin : public script::Plugin {
+public:
+    explicit StreamsPlugin(Streams& streams);
+    virtual ~StreamsPlugin() = default;
+    StreamsPlugin(const StreamsPlugin&) = delete;
+    StreamsPlugin& operator=(const StreamsPlugin&) = delete;
+
+    script::PluginResult execute(const script::Command& command, script::Environment& environment,
+                                 std::u16string& message) override;
+
+private:
+    Streams& streams;
+};
 
 } // namespace console
