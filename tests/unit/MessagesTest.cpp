@@ -157,18 +157,51 @@ TEST(Messages, PluginFailuresCarryTheReportedCode) {
                    ? script::PluginResult::Handled
                    : script::PluginResult::Failed;
     });
-    plugin.add(u"nested",
-               [&plugin](const script::Command&, script::Environment&, std::u16string& message) {
-                   EXPECT_EQ(outcome(u"coded\n", &plugin).code, MessageCode::ZeroDivisor);
-                   message = u"外层。";
-                   return script::PluginResult::Failed;
-               });
+    plugin.add(u"nested", [&plugin](const script::Command&, script::Environment&,
+                                    std::u16string& message) {
+        plugin.add(u"silent", [](const script::Command&, script::Environment&, std::u16string&) {
+            return script::PluginResult::Failed; // and no message
+        });
+        EXPECT_EQ(outcome(u"silent\n", &plugin).code, MessageCode::CommandFailed);
+        EXPECT_EQ(outcome(u"coded\n", &plugin).code, MessageCode::ZeroDivisor);
+        message = u"外层。";
+        return script::PluginResult::Failed;
+    });
+    plugin.add(u"silent", [](const script::Command&, script::Environment&, std::u16string&) {
+        return script::PluginResult::Failed; // and no message
+    });
+    EXPECT_EQ(outcome(u"silent\n", &plugin).code, MessageCode::CommandFailed);
     EXPECT_EQ(outcome(u"coded\n", &plugin).code, MessageCode::ZeroDivisor);
     EXPECT_EQ(outcome(u"plain\n", &plugin).code, MessageCode::PluginFailed);
     EXPECT_EQ(outcome(u"coded\nplain\n", &plugin).code, MessageCode::ZeroDivisor);
     EXPECT_EQ(outcome(u"reported\nplain\n", &plugin).code, MessageCode::PluginFailed);
     EXPECT_EQ(outcome(u"operand y\n", &plugin).code, MessageCode::VariableMissing);
     EXPECT_EQ(outcome(u"nested\n", &plugin).code, MessageCode::PluginFailed);
+}
+
+// The host's misuse carries its code too.
+TEST(Messages, MisuseCarriesItsCode) {
+    script::Script aScript;
+    const std::u16string Other = u"set x 1\n";
+    script::Error refused;
+    script::CommandPlugin aPlugin;
+    aPlugin.add(u"recompile", [&](const script::Command&, script::Environment&, std::u16string&) {
+        refused = aScript.compile(Other);
+        return script::PluginResult::Handled;
+    });
+    aPlugin.add(u"reset",
+                [](const script::Command&, script::Environment& environment, std::u16string&) {
+                    environment = script::Environment();
+                    return script::PluginResult::Handled;
+                });
+    aScript.addPlugin(&aPlugin);
+    const std::u16string Code = u"recompile\nreset\n";
+    ASSERT_EQ(aScript.compile(Code).code, MessageCode::None);
+    script::Environment aEnvironment;
+    const Error aError = aScript.run(aEnvironment);
+    EXPECT_EQ(refused.code, MessageCode::CompileWhileRunning);
+    EXPECT_EQ(aError.code, MessageCode::TableReplaced);
+    EXPECT_EQ(aError.kind, ErrorKind::HostMisuse);
 }
 
 } // namespace
