@@ -3,6 +3,7 @@
 
 #include "console/ConsoleCommands.h"
 
+#include "script/Check.h"
 #include "script/CommandPlugin.h"
 #include "script/Messages.h"
 #include "script/Values.h"
@@ -91,11 +92,11 @@ PluginResult checkedOutput(PluginResult result, std::u16string& message, Streams
 
 PluginResult runConsoleCommand(const Command& command, Environment& environment,
                                std::u16string& message, Streams& streams) {
-    if (command.name == u"write")
+    if (command.name == script::ConsoleWrite)
         return checkedOutput(write(command, environment, message, streams), message, streams);
-    if (command.name == u"writeln")
+    if (command.name == script::ConsoleWriteln)
         return checkedOutput(writeln(command, environment, message, streams), message, streams);
-    if (command.name == u"read") return read(command, environment, message, streams);
+    if (command.name == script::ConsoleRead) return read(command, environment, message, streams);
     return PluginResult::NotHandled;
 }
 

@@ -182,7 +182,7 @@ void Checker::learn(const Line& line) {
     if (op == Op::Plugin) {
         const std::u16string& name = tokens[0].text;
         const bool console = options.console && isConsoleCommand(name);
-        if (console && name == ConsoleCommandNames[2]) { // read: names up to the first that is not
+        if (console && name == ConsoleRead) { // read: names up to the first that is not
             for (const LexerToken& token : line.tokens) {
                 if (&token == &tokens[0]) continue;
                 if (!isIdentifier(token)) break;
@@ -344,7 +344,7 @@ Failure Checker::builtIn(Op op, Op format, const std::vector<LexerToken>& tokens
 Failure Checker::plugin(const std::vector<LexerToken>& tokens) const {
     const std::u16string& name = tokens[0].text;
     if (options.console && isConsoleCommand(name)) {
-        const bool read = name == ConsoleCommandNames[2];
+        const bool read = name == ConsoleRead;
         for (std::size_t k = 1; k < tokens.size(); ++k) {
             const LexerToken& token = tokens[k];
             if (read && !isIdentifier(token))
