@@ -183,11 +183,8 @@ void Checker::learn(const Line& line) {
         const std::u16string& name = tokens[0].text;
         const bool console = options.console && isConsoleCommand(name);
         if (console && name == ConsoleRead) { // read: names up to the first that is not
-            for (const LexerToken& token : line.tokens) {
-                if (&token == &tokens[0]) continue;
-                if (!isIdentifier(token)) break;
-                set(token, NoName, NoName);
-            }
+            for (int k = 0; k < count && isIdentifier(args[k]); ++k)
+                set(args[k], NoName, NoName);
             return;
         }
         for (int k = 0; k < count; ++k)
