@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks the zip for Windows users: one folder holding linescript.exe, a copy of it named after
-each example script beside that script, linescript-check.exe, the examples byte for byte, and README.txt (UTF-8 with a
-byte order mark, CR LF line ends, Chinese and English). Then unpacks it and runs calc.exe from
-there under Wine, answering its three questions, and a script of the user's own as Notepad saves
-it by default (UTF-8, with and without the byte order mark).
+each example script beside that script, linescript-check.exe, the examples byte for byte, and
+README.txt (UTF-8 with a byte order mark, CR LF line ends, Chinese and English). Then unpacks it
+and runs calc.exe from there under Wine, answering its three questions, a script of the user's
+own as Notepad saves it by default (UTF-8, with and without the byte order mark), and
+linescript-check.exe on calc.txt and on a slip.
 
 usage: check_zip.py --zip ZIP --exe linescript.exe --checker linescript-check.exe
                     --examples examples/ [--wine WINE]
@@ -116,6 +117,22 @@ def run_notepad_scripts(wine, directory):
                f"a script saved as {kind}: rc={done.returncode} out={done.stdout!r} err={stderr!r}")
 
 
+def run_checker(wine, directory):
+    """linescript-check.exe from the unpacked zip: calc.txt is clean; a slip is found, in UTF-8
+    lines with CR LF into the pipe."""
+    done = subprocess.run([wine, os.path.join(directory, "linescript-check.exe"), "calc.txt"],
+                          cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          timeout=TIMEOUT)
+    expect(done.returncode == 0 and done.stdout == b"",
+           f"linescript-check.exe calc.txt: rc={done.returncode} out={done.stdout!r}")
+    done = subprocess.run([wine, os.path.join(directory, "linescript-check.exe"), "-"],
+                          cwd=directory, input=b"writln 1\n", stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+    expected = "<stdin>:1:1: error: 命令writln不可识别。 [LS205]\r\n".encode("utf-8")
+    expect(done.returncode == 1 and done.stdout == expected,
+           f"linescript-check.exe on a slip: rc={done.returncode} out={done.stdout!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zip", required=True)
@@ -130,6 +147,8 @@ def main():
         archive.extractall(directory)
         if os.path.isfile(os.path.join(directory, folder, "calc.exe")):
             run_calc(args.wine, os.path.join(directory, folder))
+        if os.path.isfile(os.path.join(directory, folder, "linescript-check.exe")):
+            run_checker(args.wine, os.path.join(directory, folder))
             run_notepad_scripts(args.wine, os.path.join(directory, folder))
     print(f"{os.path.basename(args.zip)}: " + ("ok" if not failures else f"{len(failures)} failed"))
     return 1 if failures else 0
