@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import check_guides  # noqa: E402  (the fenced-block reader)
 
 # Codes no script shows: a lower layer's, a run's own circumstances, the hosts', the program's.
-WITHOUT_SCRIPT = {102, 213, 214, 215, 216, 217, 302, 506, 507} | set(range(400, 500)) | set(range(600, 700))
+WITHOUT_SCRIPT = {102, 213, 214, 215, 216, 217, 218, 219, 302, 506, 507} | set(range(400, 500)) | set(range(600, 700))
 
 
 def codes_of(header):

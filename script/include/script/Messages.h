@@ -46,6 +46,9 @@ enum class MessageCode : std::int32_t {
     // The host's misuse of the engine during a run (ErrorKind::HostMisuse).
     CompileWhileRunning = 216,
     TableReplaced = 217,
+    // A run ended from outside: by its observer, by its cancellation.
+    ObserverStopped = 218,
+    RunCancelled = 219,
     // The console commands.
     NotAVariable = 301,
     CannotWrite = 302,
@@ -117,6 +120,8 @@ inline constexpr MessageRow Table[] = {
      {u"The script is running: it cannot be compiled again."}},
     {MessageCode::TableReplaced, {u"运行中的变量表被替换，运行已停止。"},
      {u"The running script's variable table was replaced: the run has stopped."}},
+    {MessageCode::ObserverStopped, {u"运行已由观察者停止。"}, {u"The run was stopped by its observer."}},
+    {MessageCode::RunCancelled, {u"运行已被取消。"}, {u"The run was cancelled."}},
 
     {MessageCode::NotAVariable, {u"", u"不是变量。"}, {u"", u" is not a variable."}},
     {MessageCode::CannotWrite, {u"无法写入标准输出。"}, {u"Cannot write to standard output."}},
@@ -214,6 +219,9 @@ inline constexpr std::u16string_view CommandFailed = rowOf(MessageCode::CommandF
 inline constexpr std::u16string_view CompileWhileRunning =
     rowOf(MessageCode::CompileWhileRunning).chinese[0];
 inline constexpr std::u16string_view TableReplaced = rowOf(MessageCode::TableReplaced).chinese[0];
+inline constexpr std::u16string_view ObserverStopped =
+    rowOf(MessageCode::ObserverStopped).chinese[0];
+inline constexpr std::u16string_view RunCancelled = rowOf(MessageCode::RunCancelled).chinese[0];
 
 } // namespace messages
 } // namespace script
