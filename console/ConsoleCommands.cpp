@@ -27,7 +27,21 @@ PluginResult failed(std::u16string& message, MessageCode code, std::u16string_vi
 
 // The white space that separates the words `read` takes: the engine's one set.
 bool isWordSpace(std::int32_t c) {
-    return c >= 0 && script::isWideSpace(static_cast<char16_t>(c));
+    return c >= 0 && c <= 0xFFFF && script::isWideSpace(static_cast<char16_t>(c));
+}
+
+// A character of the streams as 16-bit text: one above U+FFFF as its surrogate pair, one beyond
+// Unicode as U+FFFD.
+void appendCharacter(std::u16string& word, std::int32_t c) {
+    if (c > 0x10FFFF) {
+        word.push_back(u'\uFFFD');
+    } else if (c > 0xFFFF) {
+        c -= 0x10000;
+        word.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        word.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+        word.push_back(static_cast<char16_t>(c));
+    }
 }
 
 // One word of input; empty at the end of input, which stays ended.
@@ -39,7 +53,7 @@ std::u16string readWord(Streams& streams) {
         c = streams.peek();
     }
     while (c >= 0 && !isWordSpace(c)) {
-        word.push_back(static_cast<char16_t>(c));
+        appendCharacter(word, c);
         streams.take();
         c = streams.peek();
     }

@@ -3,6 +3,9 @@
 
 #include "console/StreamConsole.h"
 
+#include <exception>
+#include <new>
+
 namespace console {
 
 namespace {
@@ -26,28 +29,34 @@ bool canFollow(unsigned char byte, platform::Encoding encoding) {
     return (byte & 0xC0) == 0x80;
 }
 
+// A stream with exceptions enabled throws where another sets its state: the state is set all the
+// same, so the failure reads as any other (outputFailed, the end of input), and nothing but
+// std::bad_alloc leaves the commands. Such a stream throws std::ios_base::failure, or passes on
+// what its buffer threw (which a stream without exceptions keeps to itself): any std::exception
+// but std::bad_alloc is its failure. False when the operation failed so.
+template <typename Operation> bool streamed(Operation operation) {
+    try {
+        operation();
+        return true;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 IoStreams::IoStreams(std::istream& in, std::ostream& out, platform::Encoding encoding)
     : in(in), out(out), encoding(encoding) {}
 
-// A stream with exceptions enabled throws where another sets its state: the state is set all the
-// same, so the failure reads as any other (outputFailed, the end of input), and nothing but
-// std::bad_alloc leaves the commands.
-
 void IoStreams::write(std::u16string_view text) {
     const std::string bytes = platform::encodeText(text, encoding);
-    try {
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    } catch (const std::ios_base::failure&) {
-    }
+    streamed([&] { out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); });
 }
 
 void IoStreams::flush() {
-    try {
-        out.flush();
-    } catch (const std::ios_base::failure&) {
-    }
+    streamed([&] { out.flush(); });
 }
 
 bool IoStreams::outputFailed() {
@@ -59,24 +68,14 @@ bool IoStreams::outputFailed() {
 std::int32_t IoStreams::peek() {
     if (decoded.empty() && !ended) {
         flush(); // the prompt shows before the input is waited for
-        try {
-            readOne();
-        } catch (const std::ios_base::failure&) {
-            ended = true;
-        }
+        if (!streamed([&] { readOne(); })) ended = true;
     }
     return decoded.empty() ? -1 : decoded.front();
 }
 
 void IoStreams::take() {
     if (decoded.empty()) return;
-    if (frontInStream) {
-        try {
-            in.get();
-        } catch (const std::ios_base::failure&) {
-            ended = true;
-        }
-    }
+    if (frontInStream && !streamed([&] { in.get(); })) ended = true;
     frontInStream = false;
     decoded.pop_front();
 }

@@ -3,6 +3,7 @@
 
 #include "script/CommandPlugin.h"
 
+#include "LexerDetail.h"
 #include "Operations.h"
 #include "script/Messages.h"
 
@@ -33,8 +34,20 @@ CommandPlugin& CommandPlugin::operator=(const CommandPlugin& other) {
     return *this;
 }
 
+namespace {
+
+// A name that a script line can give: an identifier, and not a built-in command's.
+bool canBeOffered(const std::u16string& name) {
+    if (name.empty() || !detail::lexer::isIdentifierStart(name.front())) return false;
+    for (char16_t c : name)
+        if (!detail::lexer::isIdentifierChar(c)) return false;
+    return detail::opOfName(name) == detail::Op::Plugin;
+}
+
+} // namespace
+
 bool CommandPlugin::add(std::u16string name, CommandFunction function) {
-    if (detail::opOfName(name) != detail::Op::Plugin) return false;
+    if (!canBeOffered(name)) return false;
     if (!function) {
         commands.erase(name);
         return true;

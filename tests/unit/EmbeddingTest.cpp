@@ -238,6 +238,9 @@ TEST(EmbeddingPlugins, CommandsRegisteredByNameAreOfferedByName) {
                                     u"idiv", u"mod", u"if"}) // never reach a plug-in: refused
         EXPECT_FALSE(aPlugin.add(builtIn, note));
     EXPECT_TRUE(aPlugin.add(u"is", note)); // an operator of if, not a command
+    // Nor do names that a line cannot give: refused.
+    for (const char16_t* notAName : {u"", u"a b", u"1x", u"x-y", u"名字", u"write:"})
+        EXPECT_FALSE(aPlugin.add(notAName, note)) << platform::encodeUtf8(notAName);
     const std::u16string Code = u"one\ntwo\nset a 1\nOne\n";
     Environment aEnvironment;
     const Error aError = compileAndRun(aPlugin, Code, aEnvironment);
@@ -538,6 +541,24 @@ TEST(EmbeddingStreams, StreamsThatThrowFailAsOthersDo) {
     ASSERT_NO_THROW(aError = second.run(aEnvironment));
     EXPECT_EQ(aError.message, console::messages::CannotWrite);
     EXPECT_EQ(aError.line, 2u);
+    // A stream buffer that throws: the stream passes its exception on when exceptions are
+    // enabled, and the run still ends as with any failed stream.
+    struct Throwing final : std::streambuf {
+        int_type overflow(int_type) override { throw std::runtime_error("disk"); }
+        int_type underflow() override { throw std::runtime_error("line"); }
+    } throwing;
+    std::ostream throwingOut(&throwing);
+    std::istream throwingIn(&throwing);
+    throwingOut.exceptions(std::ios::failbit | std::ios::badbit);
+    throwingIn.exceptions(std::ios::eofbit | std::ios::failbit | std::ios::badbit);
+    console::StreamConsole throwingConsole(throwingIn, throwingOut, platform::Encoding::Utf8);
+    Script third;
+    third.addPlugin(&throwingConsole);
+    ASSERT_EQ(third.compile(Code).errorPosition, nullptr);
+    ASSERT_NO_THROW(aError = third.run(aEnvironment));
+    EXPECT_EQ(aEnvironment.get(u"a"), u"");
+    EXPECT_EQ(aError.message, console::messages::CannotWrite);
+    EXPECT_EQ(aError.line, 2u);
 }
 
 TEST(EmbeddingStreams, AByteOrderMarkInTheInputIsACharacter) {
@@ -561,6 +582,28 @@ TEST(EmbeddingStreams, StreamsPluginRunsTheCommandsOnAHostsOwnStreams) {
     const Error aError = compileAndRun(aPlugin, Code, aEnvironment);
     EXPECT_EQ(streams.written, u"putin\n|12");
     EXPECT_EQ(aError.message, u"变量missing不存在。");
+}
+
+// Streams of a host that hands on whole characters: one above U+FFFF is read as its pair (U+13000
+// is no U+3000, the wide space), one beyond Unicode as U+FFFD.
+TEST(EmbeddingStreams, CharactersAboveFfffFromAHostsStreamsAreReadWhole) {
+    struct Characters final : console::Streams {
+        std::u32string input = U"a\U0001F600\U00013000 z" + std::u32string(1, 0x110000);
+        std::size_t next = 0;
+        void write(std::u16string_view) override {}
+        void flush() override {}
+        std::int32_t peek() override {
+            return next < input.size() ? static_cast<std::int32_t>(input[next]) : -1;
+        }
+        void take() override { ++next; }
+        bool outputFailed() override { return false; }
+    } streams;
+    console::StreamsPlugin aPlugin(streams);
+    Environment aEnvironment;
+    const std::u16string Code = u"read a b\n";
+    EXPECT_EQ(compileAndRun(aPlugin, Code, aEnvironment).errorPosition, nullptr);
+    EXPECT_EQ(aEnvironment.list(),
+              (Variables{{u"a", u"a\U0001F600\U00013000"}, {u"b", u"z\uFFFD"}}));
 }
 
 // ---------------------------------------------------------------------------------------------

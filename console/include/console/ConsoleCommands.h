@@ -15,7 +15,8 @@ class Streams {
 public:
     virtual void write(std::u16string_view text) = 0;
     virtual void flush() = 0;
-    // The next input character without taking it, or -1 at the end of input (which stays).
+    // The next input character without taking it, or -1 at the end of input (which stays): a
+    // 16-bit unit, or a whole character above U+FFFF, which `read` takes as its surrogate pair.
     virtual std::int32_t peek() = 0;
     virtual void take() = 0;
     // True once output can no longer be written.

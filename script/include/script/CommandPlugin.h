@@ -37,8 +37,9 @@ public:
     // Registers `name` (matched exactly, case-sensitive); registering it again replaces the
     // function, an empty function removes the command. A command replaced or removed while its
     // function runs (by that function) finishes with the function it began with; the next
-    // command gets the new one. False, and nothing registered, for the name of a built-in
-    // command (exit, goto, set, add, minus, mul, div, idiv, mod, if): those never reach a plug-in.
+    // command gets the new one. False, and nothing registered, for a name that never reaches a
+    // plug-in: one that is not an identifier (empty, "a b", "1x"), or the name of a built-in
+    // command (exit, goto, set, add, minus, mul, div, idiv, mod, if).
     bool add(std::u16string name, CommandFunction function);
 
     PluginResult execute(const Command& command, Environment& environment,
