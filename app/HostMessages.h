@@ -24,6 +24,7 @@ inline constexpr std::u16string_view CannotOpen = detail::piece(MessageCode::Can
 inline constexpr std::u16string_view CannotRead = detail::piece(MessageCode::CannotRead, 0);
 inline constexpr std::u16string_view TooLarge = detail::piece(MessageCode::TooLarge, 0);
 inline constexpr std::u16string_view BadBytes = detail::piece(MessageCode::BadBytes, 0);
+inline constexpr std::u16string_view BadUtf8Bytes = detail::piece(MessageCode::BadUtf8Bytes, 0);
 inline constexpr std::u16string_view AtOffset = detail::piece(MessageCode::BadBytes, 1); // + offset
 inline constexpr std::u16string_view FullStop = script::messages::FullStop;
 

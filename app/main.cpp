@@ -1,14 +1,17 @@
 // The program entry: finds the script named after the program, reads and decodes it, compiles
 // and runs it with the console plug-in, prints the two-line report of a script error, waits for
 // one key and exits. Script errors exit with 0; a script that cannot be had exits with 1.
+// Scripts are code page 936; one saved as UTF-8 by an editor is read as UTF-8 (decodeScript).
 
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "HostMessages.h"
 #include "console/ConsoleMessages.h"
 #include "console/ConsolePlugin.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "script/Script.h"
 
 namespace messages = host::messages;
@@ -22,10 +25,7 @@ ConsolePlugin aConsolePlugin;
 // out on the way, so that no half report reaches the console.
 void printReport(const script::Error& aError, const std::u16string& Code) {
     platform::flushOut(); // what the script wrote goes out first
-    const char16_t* end = Code.data() + Code.size();
-    std::u16string report;
-    report.reserve(aError.message.size() + static_cast<std::size_t>(end - aError.errorPosition) + 2);
-    report.append(aError.message).append(1, u'\n').append(aError.errorPosition, end).append(1, u'\n');
+    const std::u16string report = script::errorReport(aError, Code);
     try {
         platform::writeOut(report);
     } catch (const std::bad_alloc&) {
@@ -69,12 +69,14 @@ int loadScript(const platform::ScriptPath& path, std::u16string& Code) {
         return hostFailure(messages::TooLarge, path.display);
     }
     std::size_t badOffset = 0;
-    if (!platform::decodeCp936(bytes, Code, badOffset)) {
-        std::u16string at(messages::AtOffset);
-        at += asciiDigits(badOffset);
-        return hostFailure(messages::BadBytes, path.display, at);
-    }
-    return 0;
+    const platform::ScriptDecoding decoded = platform::decodeScript(bytes, Code, badOffset);
+    if (decoded == platform::ScriptDecoding::Cp936 || decoded == platform::ScriptDecoding::Utf8)
+        return 0;
+    std::u16string at(messages::AtOffset);
+    at += asciiDigits(badOffset);
+    return hostFailure(decoded == platform::ScriptDecoding::BadUtf8 ? messages::BadUtf8Bytes
+                                                                    : messages::BadBytes,
+                       path.display, at);
 }
 
 int run(const platform::NativeChar* arg0) {

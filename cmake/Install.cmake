@@ -1,7 +1,7 @@
 # Install rules in two components, which the Debian packages follow:
-#   program      the console program, its manual pages (English and Chinese), the guides and the
+#   program      the console program and the checking program, their manual pages (English and Chinese), the guides and the
 #                example scripts: package linescript
-#   development  the engine, console and platform libraries with their public headers, the
+#   development  the engine, console commands, console and platform libraries with their public headers, the
 #                exported CMake package (find_package(linescript)), the pkg-config file, the
 #                embedding guide and the embedding example: package linescript-dev
 # On Debian the libraries go where its multiarch layout puts them (lib/x86_64-linux-gnu), where
@@ -15,21 +15,25 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(devDocDir ${CMAKE_INSTALL_DATAROOTDIR}/doc/linescript-dev)
-if(TARGET linescript)
-    install(TARGETS linescript RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-endif()
+foreach(program linescript linescript-check)
+    if(TARGET ${program})
+        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+    endif()
+endforeach()
 
 # The libraries and their headers.
-foreach(library engine console platform)
+foreach(library engine commands console platform)
     target_include_directories(linescript_${library}
         PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 endforeach()
 set_target_properties(linescript_engine PROPERTIES EXPORT_NAME engine OUTPUT_NAME linescript)
+set_target_properties(linescript_commands PROPERTIES EXPORT_NAME commands
+                                                     OUTPUT_NAME linescript-commands)
 set_target_properties(linescript_console PROPERTIES EXPORT_NAME console
                                                     OUTPUT_NAME linescript-console)
 set_target_properties(linescript_platform PROPERTIES EXPORT_NAME platform
                                                      OUTPUT_NAME linescript-platform)
-install(TARGETS linescript_engine linescript_console linescript_platform
+install(TARGETS linescript_engine linescript_commands linescript_console linescript_platform
         EXPORT linescriptTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
@@ -47,7 +51,7 @@ install(FILES console/include/console/ConsolePlugin.h console/include/console/Co
 install(FILES platform/include/platform/Text.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform COMPONENT development)
 
-# find_package(linescript [COMPONENTS engine console platform]) and pkg-config.
+# find_package(linescript [COMPONENTS engine commands console platform]) and pkg-config.
 set(configDir ${CMAKE_INSTALL_LIBDIR}/cmake/linescript)
 install(EXPORT linescriptTargets NAMESPACE linescript:: DESTINATION ${configDir}
         COMPONENT development)
@@ -67,11 +71,16 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/linescript.pc
 # Documents. Each package's folder under share/doc holds its copyright and changelog.
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program
         FILES_MATCHING PATTERN "*.txt" PATTERN "embed" EXCLUDE)
-install(FILES README.md docs/guide.zh.md docs/guide.en.md
+install(FILES README.md docs/guide.zh.md docs/guide.en.md docs/codes.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(FILES docs/embedding.md DESTINATION ${devDocDir} COMPONENT development)
 install(FILES examples/embed/CMakeLists.txt examples/embed/main.cpp examples/embed/dice.txt
         DESTINATION ${devDocDir}/examples/embed COMPONENT development)
+
+# The example scripts are code page 936, as every script of the language is: lintian's
+# national-encoding is expected for them.
+install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME linescript COMPONENT program)
 
 # Manual pages, changelog and copyright as Debian keeps them: compressed with gzip -9n.
 find_program(GZIP gzip)
@@ -87,12 +96,18 @@ endfunction()
 if(GZIP AND NOT WIN32)
     linescript_compressed(${debianDir}/linescript.1 linescript.1.gz)
     linescript_compressed(${debianDir}/linescript.zh_CN.1 linescript.zh_CN.1.gz)
+    linescript_compressed(${debianDir}/linescript-check.1 linescript-check.1.gz)
+    linescript_compressed(${debianDir}/linescript-check.zh_CN.1 linescript-check.zh_CN.1.gz)
     linescript_compressed(${debianDir}/changelog changelog.gz)
     get_property(compressed GLOBAL PROPERTY linescriptCompressed)
     add_custom_target(linescript_debian_files ALL DEPENDS ${compressed})
     install(FILES ${compressedDir}/linescript.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
     install(FILES ${compressedDir}/linescript.zh_CN.1.gz RENAME linescript.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1 COMPONENT program)
+    install(FILES ${compressedDir}/linescript-check.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+    install(FILES ${compressedDir}/linescript-check.zh_CN.1.gz RENAME linescript-check.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1 COMPONENT program)
     foreach(component program development)
         set(docDir ${CMAKE_INSTALL_DOCDIR})
@@ -110,8 +125,8 @@ endif()
 
 set(CPACK_PACKAGE_NAME linescript)
 set(CPACK_PACKAGE_VENDOR "linescript developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Interpreter for a line-oriented script language, with an embeddable engine")
+# Each package's synopsis is the first line of its component's description below. No
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY: CPack would make it the synopsis of both packages.
 set(CPACK_PACKAGE_CONTACT "linescript developers <dev@linescript.invalid>")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
@@ -140,7 +155,8 @@ linescript runs scripts of a small line-oriented command language: variables
 whose values are text, arithmetic, labels and jumps, and console input and
 output. The program runs the script named after itself (demo.txt for a
 program called demo), read in code page 936 (GBK); its messages are in
-simplified Chinese.")
+simplified Chinese. linescript-check finds a script's errors without running
+it, in the form editors and build tools read.")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
 "embeddable engine of the linescript script language (development files)
 The static libraries and headers of the linescript engine, its console

@@ -1,8 +1,10 @@
 // The console commands write, writeln and read, with their word rules and messages, over the
-// streams they are given.
+// streams they are given, and StreamsPlugin, the plug-in that runs them.
 
 #include "console/ConsoleCommands.h"
 
+#include "script/Check.h"
+#include "script/CommandPlugin.h"
 #include "script/Messages.h"
 #include "script/Values.h"
 
@@ -25,7 +27,21 @@ PluginResult failed(std::u16string& message, MessageCode code, std::u16string_vi
 
 // The white space that separates the words `read` takes: the engine's one set.
 bool isWordSpace(std::int32_t c) {
-    return c >= 0 && script::isWideSpace(static_cast<char16_t>(c));
+    return c >= 0 && c <= 0xFFFF && script::isWideSpace(static_cast<char16_t>(c));
+}
+
+// A character of the streams as 16-bit text: one above U+FFFF as its surrogate pair, one beyond
+// Unicode as U+FFFD.
+void appendCharacter(std::u16string& word, std::int32_t c) {
+    if (c > 0x10FFFF) {
+        word.push_back(u'\uFFFD');
+    } else if (c > 0xFFFF) {
+        c -= 0x10000;
+        word.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        word.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+        word.push_back(static_cast<char16_t>(c));
+    }
 }
 
 // One word of input; empty at the end of input, which stays ended.
@@ -37,24 +53,20 @@ std::u16string readWord(Streams& streams) {
         c = streams.peek();
     }
     while (c >= 0 && !isWordSpace(c)) {
-        word.push_back(static_cast<char16_t>(c));
+        appendCharacter(word, c);
         streams.take();
         c = streams.peek();
     }
     return word;
 }
 
-// write item...
+// write item...    (the operand rule of the built-in commands)
 PluginResult write(const Command& command, Environment& environment, std::u16string& message,
                    Streams& streams) {
+    std::u16string value;
     for (const LexerToken& Token : command.arguments) {
-        if (Token.type != LexerTokenType::Identifier) {
-            streams.write(Token.text);
-        } else if (environment.contains(Token.text)) {
-            streams.write(environment.get(Token.text));
-        } else {
-            return failed(message, MessageCode::VariableMissing, Token.text);
-        }
+        if (!script::operandValue(Token, environment, value, message)) return PluginResult::Failed;
+        streams.write(value);
     }
     return PluginResult::Handled;
 }
@@ -94,12 +106,19 @@ PluginResult checkedOutput(PluginResult result, std::u16string& message, Streams
 
 PluginResult runConsoleCommand(const Command& command, Environment& environment,
                                std::u16string& message, Streams& streams) {
-    if (command.name == u"write")
+    if (command.name == script::ConsoleWrite)
         return checkedOutput(write(command, environment, message, streams), message, streams);
-    if (command.name == u"writeln")
+    if (command.name == script::ConsoleWriteln)
         return checkedOutput(writeln(command, environment, message, streams), message, streams);
-    if (command.name == u"read") return read(command, environment, message, streams);
+    if (command.name == script::ConsoleRead) return read(command, environment, message, streams);
     return PluginResult::NotHandled;
+}
+
+StreamsPlugin::StreamsPlugin(Streams& streams) : streams(streams) {}
+
+PluginResult StreamsPlugin::execute(const Command& command, Environment& environment,
+                                    std::u16string& message) {
+    return runConsoleCommand(command, environment, message, streams);
 }
 
 } // namespace console

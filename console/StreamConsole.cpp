@@ -3,6 +3,9 @@
 
 #include "console/StreamConsole.h"
 
+#include <exception>
+#include <new>
+
 namespace console {
 
 namespace {
@@ -26,6 +29,22 @@ bool canFollow(unsigned char byte, platform::Encoding encoding) {
     return (byte & 0xC0) == 0x80;
 }
 
+// A stream with exceptions enabled throws where another sets its state: the state is set all the
+// same, so the failure reads as any other (outputFailed, the end of input), and nothing but
+// std::bad_alloc leaves the commands. Such a stream throws std::ios_base::failure, or passes on
+// what its buffer threw (which a stream without exceptions keeps to itself): any std::exception
+// but std::bad_alloc is its failure. False when the operation failed so.
+template <typename Operation> bool streamed(Operation operation) {
+    try {
+        operation();
+        return true;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 IoStreams::IoStreams(std::istream& in, std::ostream& out, platform::Encoding encoding)
@@ -33,11 +52,11 @@ IoStreams::IoStreams(std::istream& in, std::ostream& out, platform::Encoding enc
 
 void IoStreams::write(std::u16string_view text) {
     const std::string bytes = platform::encodeText(text, encoding);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    streamed([&] { out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); });
 }
 
 void IoStreams::flush() {
-    out.flush();
+    streamed([&] { out.flush(); });
 }
 
 bool IoStreams::outputFailed() {
@@ -48,25 +67,29 @@ bool IoStreams::outputFailed() {
 // after the last word read stays in `in` for the host.
 std::int32_t IoStreams::peek() {
     if (decoded.empty() && !ended) {
-        out.flush(); // the prompt shows before the input is waited for
-        const std::istream::int_type next = in.peek();
-        if (next == std::istream::traits_type::eof()) {
-            ended = true;
-        } else if (static_cast<unsigned char>(next) < 0x80) {
-            decoded.push_back(static_cast<char16_t>(next));
-            frontInStream = true;
-        } else {
-            decodeOne();
-        }
+        flush(); // the prompt shows before the input is waited for
+        if (!streamed([&] { readOne(); })) ended = true;
     }
     return decoded.empty() ? -1 : decoded.front();
 }
 
 void IoStreams::take() {
     if (decoded.empty()) return;
-    if (frontInStream) in.get();
+    if (frontInStream && !streamed([&] { in.get(); })) ended = true;
     frontInStream = false;
     decoded.pop_front();
+}
+
+void IoStreams::readOne() {
+    const std::istream::int_type next = in.peek();
+    if (next == std::istream::traits_type::eof()) {
+        ended = true;
+    } else if (static_cast<unsigned char>(next) < 0x80) {
+        decoded.push_back(static_cast<char16_t>(next));
+        frontInStream = true;
+    } else {
+        decodeOne();
+    }
 }
 
 // Decodes the next character of `in`, which is not ASCII, into `decoded`, or notes the end of
@@ -91,20 +114,18 @@ void IoStreams::decodeOne() {
     std::u16string text;
     std::size_t badOffset = 0;
     if (length == 0 || bytes.size() != length ||
-        !platform::decodeText(bytes, encoding, text, badOffset) || text.empty()) {
+        !platform::decodeText(bytes, encoding, text, badOffset)) {
         decoded.push_back(Replacement);
         return;
     }
+    // The one sequence that decodes to no text: the byte order mark, which only the start of a
+    // text drops. Here it is a character of the input.
+    if (text.empty()) text.push_back(u'\uFEFF');
     decoded.insert(decoded.end(), text.begin(), text.end());
 }
 
+// The plug-in keeps a reference to the streams, which exist before any run can use them.
 StreamConsole::StreamConsole(std::istream& in, std::ostream& out, platform::Encoding encoding)
-    : streams(in, out, encoding) {}
-
-script::PluginResult StreamConsole::execute(const script::Command& command,
-                                            script::Environment& environment,
-                                            std::u16string& message) {
-    return runConsoleCommand(command, environment, message, streams);
-}
+    : StreamsPlugin(streams), streams(in, out, encoding) {}
 
 } // namespace console

@@ -52,12 +52,14 @@ bool isLowSurrogate(char32_t c) {
 
 } // namespace
 
+// All of the bytes, a zero byte a character like any other; a leading byte order mark is not text.
 bool decodeUtf8(std::string_view bytes, std::u16string& text, std::size_t& badOffset) {
     text.clear();
     text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    const std::size_t start = bytes.substr(0, ByteOrderMark.size()) == ByteOrderMark ? 3 : 0;
+    for (std::size_t i = start; i < bytes.size();) {
         const auto first = static_cast<unsigned char>(bytes[i]);
-        if (first == 0) break;
         const Lead lead = leadOf(first);
         if (lead.extra < 0 || bytes.size() - i < 1 + static_cast<std::size_t>(lead.extra)) {
             badOffset = i;
@@ -111,6 +113,19 @@ bool decodeText(std::string_view bytes, Encoding encoding, std::u16string& text,
 std::string encodeText(std::u16string_view text, Encoding encoding) {
     if (encoding == Encoding::Utf8) return encodeUtf8(text);
     return encodeCp936(text);
+}
+
+ScriptDecoding decodeScript(std::string_view bytes, std::u16string& text, std::size_t& badOffset) {
+    constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF"; // U+FEFF, with which editors begin UTF-8
+    bytes = bytes.substr(0, bytes.find('\0'));
+    if (bytes.substr(0, Utf8Mark.size()) == Utf8Mark) {
+        if (decodeUtf8(bytes.substr(Utf8Mark.size()), text, badOffset)) return ScriptDecoding::Utf8;
+        badOffset += Utf8Mark.size();
+        return ScriptDecoding::BadUtf8;
+    }
+    if (decodeText(bytes, Encoding::Cp936, text, badOffset)) return ScriptDecoding::Cp936;
+    std::size_t utf8BadOffset = 0;
+    return decodeUtf8(bytes, text, utf8BadOffset) ? ScriptDecoding::Utf8 : ScriptDecoding::BadCp936;
 }
 
 } // namespace platform

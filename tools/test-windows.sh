@@ -31,4 +31,4 @@ node tests/lsp/server_test.js $build/lsp/linescript-lsp.exe --runner "$WINE"
 echo "== windows: the zip"
 zip=$(ls -t $build/linescript-*-win64.zip | head -n 1) # the newest, should the version change
 python3 tests/windows/check_zip.py --wine "$WINE" --zip "$zip" --exe $build/app/linescript.exe \
-    --examples examples
+    --checker $build/check/linescript-check.exe --examples examples

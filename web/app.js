@@ -446,6 +446,7 @@
     updateGutter();
     keepScript();
     updateFileName();
+    editor.dispatchEvent(new Event('scriptset')); // for the parts of the page that follow the script
   }
 
   // The person's script survives a reload: it is kept in the browser's storage at each change.
@@ -466,13 +467,30 @@
     }
   }
 
+  // A link's script in place of the person's own (`own`, as kept; null when the editor holds none
+  // of theirs): Ctrl+Z brings theirs back, and theirs stays the kept one until the link's script
+  // is changed.
+  function showShared(shared, own) {
+    setScript(shared, 'script', !!own);
+    if (own) {
+      try {
+        localStorage.setItem(STORED, JSON.stringify(own));
+      } catch (e) { /* as in keepScript */ }
+    }
+  }
+
   // --- The saved file's name: what the person typed, else the example's or file's name while
   // the editor holds it unchanged, else a name made from the first line, else "script".
   function nameFromFirstLine(value) {
     var first = value.split(/\r\n|\r|\n/).filter(function (l) { return l.trim(); })[0] || '';
     var quoted = /"([^"]+)"/.exec(first);
     var name = (quoted ? quoted[1] : first).replace(/[\\/:*?"<>|\u0000-\u001f]/g, ' ');
-    return name.replace(/[\s\u3000]+/g, ' ').trim().slice(0, 30).trim();
+    return withoutEndDots(name.replace(/[\s\u3000]+/g, ' ').trim().slice(0, 30));
+  }
+
+  // Dots at either end of a name would be dropped on saving (leaving "txt") or hide the file.
+  function withoutEndDots(name) {
+    return name.replace(/^[\s.]+|[\s.]+$/g, '');
   }
 
   function defaultFileName() {
@@ -485,7 +503,7 @@
   }
 
   function savedName() {
-    return fileNameField.value.trim().replace(/\.txt$/i, '') || defaultFileName();
+    return withoutEndDots(fileNameField.value.trim().replace(/\.txt$/i, '')) || defaultFileName();
   }
 
   // --- A notice with something to do about it (a file that may be UTF-8) ---
@@ -684,7 +702,7 @@
   });
   window.addEventListener('hashchange', function () {
     var shared = scriptFromAddress();
-    if (shared !== null && shared !== editor.value) setScript(shared, 'script', edited());
+    if (shared !== null && shared !== editor.value) showShared(shared, edited() ? storedScript() : null);
   });
   window.addEventListener('resize', placeMark);
 
@@ -694,7 +712,9 @@
   // A share link first, then the script kept from the last visit, then the greeting.
   var shared = scriptFromAddress(), kept = storedScript();
   if (shared !== null) {
-    setScript(shared, 'script');
+    var own = kept && !kept.pristine && kept.text !== shared ? kept : null;
+    if (own) setScript(own.text, own.name || 'script');
+    showShared(shared, own);
   } else if (kept) {
     setScript(kept.text, kept.name || 'script');
     if (!kept.pristine) pristine = HELLO;

@@ -217,7 +217,9 @@
     var before = line.charAt(column - 2), after = line.charAt(column);
     var w = words(line);
     var start = /^[ \t]*(#|\/\/|--|;|')/.exec(line);
-    if (start || ch === '#') return ['comment', {start: start ? start[1] : '#'}];
+    // A comment mark after a command: # anywhere, // (a single / may be a division's).
+    var markAfter = ch === '/' && after === '/' ? '//' : ch === '#' ? '#' : null;
+    if (start || markAfter) return ['comment', {start: start ? start[1] : markAfter}];
     var named = entry(FULL_WIDTH, ch);
     if (named !== undefined)
       return ['fullWidth', {char: ch, zhName: named[0], zhInstead: named[1], enName: named[2], enInstead: named[3]}];

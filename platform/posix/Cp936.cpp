@@ -197,9 +197,9 @@ std::optional<Charset> Charset::named(const char* name) {
     return std::nullopt;
 }
 
-DecodeStop Charset::decodeSome(std::string_view bytes, std::u16string& text,
-                               std::size_t& used) const {
-    return isCp936_ ? decodeCp936(bytes, text, used) : decodeAny(bytes, text, used);
+DecodeStop Charset::decodeSome(std::string_view bytes, std::u16string& text, std::size_t& used,
+                               bool atEnd) const {
+    return isCp936_ ? decodeCp936(bytes, text, used) : decodeAny(bytes, text, used, atEnd);
 }
 
 // Code page 936 gives at most one unit per byte, and ASCII bytes stand for themselves.
@@ -249,8 +249,9 @@ DecodeStop Charset::decodeCp936(std::string_view bytes, std::u16string& text,
 }
 
 // Any other set: the whole input through iconv (a GB 18030 character may hold ASCII bytes).
-DecodeStop Charset::decodeAny(std::string_view bytes, std::u16string& text,
-                              std::size_t& used) const {
+// The descriptor keeps its shift state after the call, unless `atEnd`.
+DecodeStop Charset::decodeAny(std::string_view bytes, std::u16string& text, std::size_t& used,
+                              bool atEnd) const {
     used = 0;
     if (decoder_ == NotOpened) return bytes.empty() ? DecodeStop::End : DecodeStop::Invalid;
     auto* in = const_cast<char*>(bytes.data());
@@ -263,8 +264,15 @@ DecodeStop Charset::decodeAny(std::string_view bytes, std::u16string& text,
         auto* outBytes = reinterpret_cast<char*>(&text[written]);
         std::size_t outLeft = room * sizeof(char16_t);
         int error = 0;
-        const std::size_t result =
-            convert(decoder_, &in, &inLeft, &outBytes, &outLeft, error, true);
+        std::size_t result = 0;
+        if (atEnd) {
+            result = convert(decoder_, &in, &inLeft, &outBytes, &outLeft, error, true);
+        } else {
+            // What the decoder holds back (the last characters of what one byte decodes to,
+            // when they did not fit) comes out with the next bytes, on this call or the next.
+            result = iconv(decoder_, &in, &inLeft, &outBytes, &outLeft);
+            error = errno;
+        }
         written = text.size() - outLeft / sizeof(char16_t);
         if (result != static_cast<std::size_t>(-1)) break;
         if (error == E2BIG) {

@@ -31,7 +31,10 @@ public:
 
     // Appends the characters of `bytes` to `text` up to the end or the first sequence it
     // cannot decode; `used` is set to the number of bytes decoded. Zero bytes are characters.
-    DecodeStop decodeSome(std::string_view bytes, std::u16string& text, std::size_t& used) const;
+    // Bytes are decoded as one stream across calls: a set with shift states (ISO-2022-JP) keeps
+    // its state from one call to the next, until a call `atEnd` puts it back to the start.
+    DecodeStop decodeSome(std::string_view bytes, std::u16string& text, std::size_t& used,
+                          bool atEnd = true) const;
     // Appends `text` to `bytes`; a character the set cannot encode (a lone surrogate included)
     // becomes one '?'.
     void encodeAppend(std::u16string_view text, std::string& bytes) const;
@@ -40,7 +43,8 @@ private:
     Charset(iconv_t decoder, iconv_t encoder, bool isCp936)
         : decoder_(decoder), encoder_(encoder), isCp936_(isCp936) {}
     DecodeStop decodeCp936(std::string_view bytes, std::u16string& text, std::size_t& used) const;
-    DecodeStop decodeAny(std::string_view bytes, std::u16string& text, std::size_t& used) const;
+    DecodeStop decodeAny(std::string_view bytes, std::u16string& text, std::size_t& used,
+                         bool atEnd) const;
 
     iconv_t decoder_; // (iconv_t)-1 when iconv could not open it (its modules are missing)
     iconv_t encoder_;

@@ -46,11 +46,14 @@ bool isConsoleCommand(const std::u16string& name) {
 }
 
 // What a static check can tell about a command: it fails whatever the variables hold, or it
-// may pass.
+// may pass. A failure of an if's jump (its label, or its keyword after a comparison) that comes
+// only when a condition that is not known holds is `conditional`: a warning, not an error, for
+// the command may run and not jump.
 struct Failure {
     MessageCode code = MessageCode::None;
     std::u16string_view argument;
     const LexerToken* about = nullptr; // the last token the finding covers; null: the name
+    bool conditional = false;
     explicit operator bool() const { return code != MessageCode::None; }
 };
 
@@ -83,10 +86,11 @@ private:
     bool hostCommands = false;
 
     // A command that assigns, for the fixpoint of what can be set: its target can be set once
-    // every variable operand can.
+    // every variable operand (at most two; NoName where there is none) can.
+    static constexpr std::uint32_t NoName = UINT32_MAX;
     struct Setter {
         std::uint32_t target;
-        std::vector<std::uint32_t> needs;
+        std::uint32_t needs[2];
     };
     std::vector<Setter> setters;
 
@@ -99,7 +103,10 @@ private:
     bool neverSet(const LexerToken& token) const;
     Failure resolve(const LexerToken& token) const;
     Failure command(const Line& line) const;
-    Failure builtIn(Op op, Op format, const std::vector<LexerToken>& tokens) const;
+    // Without `variables`, the operand rule's check is left out: while the first pass learns
+    // what can be set, nothing is known yet.
+    Failure builtIn(Op op, Op format, const std::vector<LexerToken>& tokens,
+                    bool variables = true) const;
     Failure plugin(const std::vector<LexerToken>& tokens) const;
 
     void add(Severity severity, MessageCode code, std::size_t offset, std::size_t length,
@@ -166,21 +173,18 @@ void Checker::learn(const Line& line) {
     auto read = [&](const LexerToken& token) {
         if (isIdentifier(token)) isRead[numberOf(nameOf(token))] = true;
     };
-    auto set = [&](const LexerToken& token, std::vector<std::uint32_t> needs) {
+    auto set = [&](const LexerToken& token, std::uint32_t need1, std::uint32_t need2) {
         const std::uint32_t target = numberOf(nameOf(token));
         if (firstSetOffset[target] == std::u16string::npos)
             firstSetOffset[target] = static_cast<std::size_t>(token.position - text.c_str());
-        setters.push_back({target, std::move(needs)});
+        setters.push_back({target, {need1, need2}});
     };
     if (op == Op::Plugin) {
         const std::u16string& name = tokens[0].text;
         const bool console = options.console && isConsoleCommand(name);
-        if (console && name == ConsoleCommandNames[2]) { // read: names up to the first that is not
-            for (const LexerToken& token : line.tokens) {
-                if (&token == &tokens[0]) continue;
-                if (!isIdentifier(token)) break;
-                set(token, {});
-            }
+        if (console && name == ConsoleRead) { // read: names up to the first that is not
+            for (int k = 0; k < count && isIdentifier(args[k]); ++k)
+                set(args[k], NoName, NoName);
             return;
         }
         for (int k = 0; k < count; ++k)
@@ -191,19 +195,17 @@ void Checker::learn(const Line& line) {
     const ShapeLayout& layout = detail::layoutOf(op);
     if (layout.label >= 0 && isIdentifier(args[layout.label]))
         isJumpTarget[numberOf(nameOf(args[layout.label]))] = true;
-    std::vector<std::uint32_t> needs;
-    for (int slot : {layout.value1, layout.value2}) {
+    std::uint32_t needs[2] = {NoName, NoName};
+    for (int k : {0, 1}) {
+        const int slot = k == 0 ? layout.value1 : layout.value2;
         if (slot < 0) continue;
         const LexerToken& operand = args[slot];
         read(operand);
-        if (isIdentifier(operand)) needs.push_back(numberOf(nameOf(operand)));
+        if (isIdentifier(operand)) needs[k] = numberOf(nameOf(operand));
     }
     if (layout.target < 0) return;
-    // A setter whose constant operands always fail never sets its target. (Here every variable
-    // still counts as never set: such a failure is no reason to drop the setter.)
-    const Failure failure = builtIn(op, format, tokens);
-    if (!failure || failure.code == MessageCode::VariableMissing)
-        set(args[layout.target], std::move(needs));
+    // A setter whose constant operands always fail never sets its target.
+    if (!builtIn(op, format, tokens, false)) set(args[layout.target], needs[0], needs[1]);
 }
 
 // Which variables can ever be set: a setter sets its target once all its variable operands can
@@ -213,8 +215,8 @@ void Checker::settle() {
         auto found = numbers.find(name);
         if (found != numbers.end()) canBeSet[found->second] = true;
     }
-    std::vector<std::vector<std::size_t>> waiting(canBeSet.size());
-    std::vector<std::size_t> missing(setters.size());
+    std::vector<std::vector<std::uint32_t>> waiting(canBeSet.size());
+    std::vector<std::uint8_t> missing(setters.size());
     std::vector<std::uint32_t> ready;
     auto mark = [&](std::uint32_t name) {
         if (!canBeSet[name]) {
@@ -226,8 +228,8 @@ void Checker::settle() {
         if (canBeSet[name]) ready.push_back(name);
     for (std::size_t k = 0; k < setters.size(); ++k) {
         for (std::uint32_t need : setters[k].needs)
-            if (!canBeSet[need]) {
-                waiting[need].push_back(k);
+            if (need != NoName && !canBeSet[need]) {
+                waiting[need].push_back(static_cast<std::uint32_t>(k));
                 ++missing[k];
             }
     }
@@ -236,7 +238,7 @@ void Checker::settle() {
     while (!ready.empty()) {
         const std::uint32_t name = ready.back();
         ready.pop_back();
-        for (std::size_t k : waiting[name])
+        for (std::uint32_t k : waiting[name])
             if (--missing[k] == 0) mark(setters[k].target);
         waiting[name].clear();
     }
@@ -257,7 +259,8 @@ Failure Checker::resolve(const LexerToken& token) const {
 
 // The first check of a built-in command, in the run's order, that fails whatever the variables
 // hold.
-Failure Checker::builtIn(Op op, Op format, const std::vector<LexerToken>& tokens) const {
+Failure Checker::builtIn(Op op, Op format, const std::vector<LexerToken>& tokens,
+                         bool variables) const {
     const LexerToken* args = tokens.data() + 1;
     const LexerToken& last = tokens.back();
     if (op == Op::Malformed) return {detail::operationOf(format).format, {}, &last};
@@ -265,7 +268,7 @@ Failure Checker::builtIn(Op op, Op format, const std::vector<LexerToken>& tokens
     const LexerToken* value1 = layout.value1 >= 0 ? &args[layout.value1] : nullptr;
     const LexerToken* value2 = layout.value2 >= 0 ? &args[layout.value2] : nullptr;
     for (const LexerToken* operand : {value1, value2})
-        if (operand)
+        if (operand && variables)
             if (Failure failure = resolve(*operand)) return failure;
 
     // The value tests, on constants only: a variable's value is not known.
@@ -282,8 +285,9 @@ Failure Checker::builtIn(Op op, Op format, const std::vector<LexerToken>& tokens
         const LexerToken& keyword = args[layout.keyword];
         const LexerToken& label = args[layout.label];
         if (!isIdentifier(keyword) || !isIdentifier(label) || keyword.text != detail::GotoKeyword)
-            return {MessageCode::IfFormat, {}, &last};
-        if (!labels.count(nameOf(label))) return {MessageCode::LabelMissing, nameOf(label), &label};
+            return {MessageCode::IfFormat, {}, &last, !known};
+        if (!labels.count(nameOf(label)))
+            return {MessageCode::LabelMissing, nameOf(label), &label, !known};
         return {};
     };
     switch (op) {
@@ -312,7 +316,8 @@ Failure Checker::builtIn(Op op, Op format, const std::vector<LexerToken>& tokens
         return {};
     case Op::If:
         if (Failure f = test(value1, isInteger, MessageCode::NotAnInteger)) return f;
-        if (Failure f = taken(true, false); f.code == MessageCode::IfFormat) return f;
+        // The keyword is checked whether or not the jump is taken.
+        if (Failure f = taken(true, true); f.code == MessageCode::IfFormat) return f;
         return taken(constant1 && toInteger(value1->text) != 0, constant1);
     default: // the comparisons
         if (Failure f = test(value1, isNumber, MessageCode::NotAnInteger)) return f;
@@ -336,7 +341,7 @@ Failure Checker::builtIn(Op op, Op format, const std::vector<LexerToken>& tokens
 Failure Checker::plugin(const std::vector<LexerToken>& tokens) const {
     const std::u16string& name = tokens[0].text;
     if (options.console && isConsoleCommand(name)) {
-        const bool read = name == ConsoleCommandNames[2];
+        const bool read = name == ConsoleRead;
         for (std::size_t k = 1; k < tokens.size(); ++k) {
             const LexerToken& token = tokens[k];
             if (read && !isIdentifier(token))
@@ -396,7 +401,7 @@ void Checker::judge(const Line& line, bool unreachable) {
     if (unreachable)
         add(Severity::Warning, MessageCode::Unreachable, line.start, endOf(tokens.back()));
     if (Failure failure = command(line))
-        add(Severity::Error, failure.code, line.start,
+        add(failure.conditional ? Severity::Warning : Severity::Error, failure.code, line.start,
             failure.about ? endOf(*failure.about) : endOf(tokens[0]), failure.argument);
     if (tokens[0].text == u"if" && tokens.size() == 6 && !isIdentifier(tokens[1]) &&
         !isIdentifier(tokens[3]))

@@ -1,31 +1,55 @@
-// Environment: the variables of a run, over the table the interpreter reaches them through.
+// Environment: the variables of a run, over the table the interpreter reaches them through. A
+// table that was never set, or was moved from, is null and reads as empty.
 
 #include "VariableTable.h"
 
 namespace script {
 
-Environment::Environment() : table(std::make_unique<detail::VariableTable>()) {}
+Environment::Environment() noexcept = default;
 Environment::~Environment() = default;
-Environment::Environment(Environment&&) noexcept = default;
-Environment& Environment::operator=(Environment&&) noexcept = default;
+
+Environment::Environment(const Environment& other)
+    : table(other.table ? std::make_shared<detail::VariableTable>(*other.table) : nullptr),
+      hostContext(other.hostContext) {}
+
+// A new table in place of the old one, never the old one overwritten: a run may hold its entries.
+Environment& Environment::operator=(const Environment& other) {
+    if (this != &other) *this = Environment(other);
+    return *this;
+}
+
+Environment::Environment(Environment&& other) noexcept
+    : table(std::move(other.table)), hostContext(std::exchange(other.hostContext, nullptr)) {}
+
+Environment& Environment::operator=(Environment&& other) noexcept {
+    if (this != &other) {
+        table = std::move(other.table);
+        other.table.reset();
+        hostContext = std::exchange(other.hostContext, nullptr);
+    }
+    return *this;
+}
 
 bool Environment::contains(const std::u16string& name) const {
+    if (!table) return false;
     auto found = table->entries.find(name);
     return found != table->entries.end() && found->second.exists();
 }
 
 std::u16string Environment::get(const std::u16string& name) const {
+    if (!table) return {};
     auto found = table->entries.find(name);
     if (found == table->entries.end() || !found->second.exists()) return {};
     return found->second.text();
 }
 
 void Environment::set(const std::u16string& name, const std::u16string& value) {
-    table->entries[name].setText(value);
+    detail::EnvironmentAccess::table(*this)->entries[name].setText(value);
 }
 
 // The entry stays, as one that does not exist: a run may hold its address.
 bool Environment::remove(const std::u16string& name) {
+    if (!table) return false;
     auto found = table->entries.find(name);
     if (found == table->entries.end() || !found->second.exists()) return false;
     found->second = detail::Slot();
@@ -34,6 +58,7 @@ bool Environment::remove(const std::u16string& name) {
 
 std::vector<std::pair<std::u16string, std::u16string>> Environment::list() const {
     std::vector<std::pair<std::u16string, std::u16string>> variables;
+    if (!table) return variables;
     for (const auto& [name, value] : table->entries)
         if (value.exists()) variables.emplace_back(name, value.text());
     return variables;

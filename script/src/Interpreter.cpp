@@ -91,7 +91,8 @@ class Run {
 public:
     Run(const Program& program, const std::vector<Plugin*>& plugins, Environment& environment,
         std::uint64_t stepLimit)
-        : program(program), plugins(plugins), environment(environment), stepLimit(stepLimit) {}
+        : program(program), plugins(plugins), environment(environment),
+          table(EnvironmentAccess::table(environment)), stepLimit(stepLimit) {}
 
     Error execute();
 
@@ -99,6 +100,8 @@ private:
     const Program& program;
     const std::vector<Plugin*>& plugins;
     Environment& environment;
+    // The table whose entries the steps point into, kept alive should a plug-in replace it.
+    const std::shared_ptr<VariableTable> table;
     std::uint64_t stepLimit;
     // The variables' table entries by number, then the constants, which are only ever read.
     std::vector<Slot*> values;
@@ -157,7 +160,7 @@ Error Run::execute() {
 void Run::prepare() {
     values.reserve(program.variableNames.size() + program.constants.size());
     for (const std::u16string& name : program.variableNames)
-        values.push_back(&EnvironmentAccess::slot(environment, name));
+        values.push_back(&table->entries[name]);
     for (const Slot& constant : program.constants)
         values.push_back(const_cast<Slot*>(&constant));
     steps.reserve(program.code.size());
@@ -337,20 +340,33 @@ template <Op op> const Step* Run::runCompare(const Step* ip) {
     }
 }
 
-// Any other name: offered to every plug-in in registration order.
+// Any other name: offered to every plug-in in registration order. The plug-ins are taken by
+// index, up to those registered when the offer began: one that a plug-in registers meanwhile
+// (the list may move as it grows) is offered the next command.
 const Step* Run::runPlugins(const Step* ip) {
     const Command& aCommand = program.commands[instructionOf(ip).command];
     bool handled = false;
-    for (Plugin* plugin : plugins) {
+    const std::size_t offered = plugins.size();
+    for (std::size_t k = 0; k < offered; ++k) {
         ReportedFailure reported;
         auto answer =
-            static_cast<std::int32_t>(plugin->execute(aCommand, environment, result.message));
+            static_cast<std::int32_t>(plugins[k]->execute(aCommand, environment, result.message));
+        if (EnvironmentAccess::current(environment) != table.get()) {
+            stop(ip, MessageCode::TableReplaced);
+            result.kind = ErrorKind::HostMisuse;
+            return end;
+        }
         if (answer == static_cast<std::int32_t>(PluginResult::Handled))
             handled = true;
         else if (answer == static_cast<std::int32_t>(PluginResult::Failed)) {
             result.errorPosition = aCommand.position;
             result.kind = ErrorKind::Plugin;
             result.code = reported.code();
+            // A failure always says what failed.
+            if (result.message.empty()) {
+                result.code = MessageCode::CommandFailed;
+                result.message = messages::format(result.code, aCommand.name);
+            }
             return end;
         }
     }

@@ -101,6 +101,17 @@ inline constexpr Operation Operations[] = {
     LINESCRIPT_OPERATIONS(LINESCRIPT_OP_ROW)
 #undef LINESCRIPT_OP_ROW
 };
+
+// The op of a built-in command's name; Plugin for any other name.
+inline Op opOfName(std::u16string_view name) {
+    for (std::size_t k = 0; k < std::size(Operations); ++k) {
+        const Operation& row = Operations[k];
+        if (row.shape != Shape::Comparison && !row.word.empty() && name == row.word)
+            return static_cast<Op>(k);
+    }
+    return Op::Plugin;
+}
+
 static_assert(std::size(Operations) == static_cast<std::size_t>(Op::End));
 
 // layoutOf reads the row of an operation's shape: every shape in use has one.

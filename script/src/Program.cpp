@@ -23,16 +23,6 @@ std::u16string_view textOf(const LexerToken& token) {
 
 } // namespace
 
-// The op of a built-in command's name; Plugin for any other name.
-Op opOfName(const std::u16string& name) {
-    for (std::size_t k = 0; k < std::size(Operations); ++k) {
-        const Operation& row = Operations[k];
-        if (row.shape != Shape::Comparison && !row.word.empty() && name == row.word)
-            return static_cast<Op>(k);
-    }
-    return Op::Plugin;
-}
-
 // The Compare op of an operator token; CompareNone when it is none of the operators.
 Op comparisonOf(const LexerToken& token) {
     if (!isIdentifier(token)) return Op::CompareNone;

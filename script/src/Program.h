@@ -73,8 +73,6 @@ struct Program {
     std::uint32_t variableCount() const { return static_cast<std::uint32_t>(variableNames.size()); }
 };
 
-// The op of a built-in command's name; Plugin for any other name.
-Op opOfName(const std::u16string& name);
 // The Compare op of an operator token; CompareNone when it is none of the operators.
 Op comparisonOf(const LexerToken& token);
 // The op a command of `count` arguments runs as, after the checks of argument count and token

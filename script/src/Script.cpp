@@ -39,7 +39,23 @@ void Script::addPlugin(Plugin* plugin) {
         plugins.push_back(plugin);
 }
 
+bool Script::removePlugin(Plugin* plugin) {
+    auto found = std::find(plugins.begin(), plugins.end(), plugin);
+    if (found == plugins.end() || runs.value.load() != 0) return false;
+    plugins.erase(found);
+    return true;
+}
+
 Error Script::compile(const std::u16string& text) {
+    if (runs.value.load() != 0) {
+        Error refused;
+        refused.errorPosition = text.c_str();
+        refused.code = MessageCode::CompileWhileRunning;
+        refused.message = messages::format(refused.code);
+        refused.kind = ErrorKind::HostMisuse;
+        refused.line = refused.column = 1;
+        return refused;
+    }
     source = text;
     commands.clear();
     commandsListed = false;
@@ -59,6 +75,11 @@ Error Script::compile(const std::u16string& text) {
 Error Script::run(Environment& environment) const {
     if (compileError.errorPosition) return compileError;
     if (!program) return Error{};
+    struct Running {
+        std::atomic<std::uint32_t>& count;
+        explicit Running(std::atomic<std::uint32_t>& count) : count(count) { ++count; }
+        ~Running() { --count; }
+    } running(runs.value);
     Error aError = detail::runProgram(*program, plugins, environment, stepLimit);
     if (aError.errorPosition) {
         // The run tags a plug-in's failure.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "Slot.h"
@@ -16,9 +17,14 @@ public:
 };
 
 struct EnvironmentAccess {
-    // The entry of `name`, reserved (not existing) when the name was never set.
-    static Slot& slot(Environment& environment, const std::u16string& name) {
-        return environment.table->entries[name];
+    // The environment's table, made now when it has none yet. A run holds it and reaches the
+    // entries through it; the environment still holds the same table when nothing replaced it.
+    static const std::shared_ptr<VariableTable>& table(Environment& environment) {
+        if (!environment.table) environment.table = std::make_shared<VariableTable>();
+        return environment.table;
+    }
+    static const VariableTable* current(const Environment& environment) {
+        return environment.table.get();
     }
 };
 

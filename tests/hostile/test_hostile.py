@@ -103,6 +103,51 @@ class Streams(unittest.TestCase):
         finally:
             box.close()
 
+    def test_non_blocking_stdin_is_waited_for(self):
+        # Whoever started the program may have left its end of the pipe non-blocking: no data
+        # yet is not the end of the input.
+        read_end, write_end = os.pipe()
+        os.set_blocking(read_end, False)
+        try:
+            child = subprocess.Popen([self.box.path], stdin=read_end, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, start_new_session=True)
+            os.close(read_end)
+            time.sleep(0.5)
+            try:
+                os.write(write_end, b"late\n")
+            except BrokenPipeError:  # the program took the empty pipe for the end and ended
+                pass
+            os.close(write_end)
+            out, err = child.communicate(timeout=TIMEOUT)
+            self.assertEqual((child.returncode, out, err), (0, gbk("一\n[late]\n末尾"), b""))
+        finally:
+            for fd in (read_end, write_end):
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
+
+    def test_non_blocking_full_stdout_is_waited_for(self):
+        box = Sandbox(gbk('set i 0\nloop:\nwriteln "第" i "行：一二三四五六七八九十"\nadd i i 1\n'
+                          'if i less_then 20000 goto loop\n'))
+        try:
+            read_end, write_end = os.pipe()
+            os.set_blocking(write_end, False)
+            child = subprocess.Popen([box.path], stdout=write_end, stderr=subprocess.PIPE,
+                                     stdin=subprocess.DEVNULL, start_new_session=True)
+            os.close(write_end)
+            time.sleep(0.5)  # the pipe fills meanwhile
+            with os.fdopen(read_end, "rb") as out:
+                received = out.read()
+            self.assertEqual(child.wait(timeout=TIMEOUT), 0)
+            self.assertEqual(child.stderr.read(), b"")
+            child.stderr.close()
+            expected = b"".join(gbk(f"第{i}行：一二三四五六七八九十\n") for i in range(20000))
+            self.assertEqual(len(received), len(expected))
+            self.assertEqual(received, expected)
+        finally:
+            box.close()
+
     def test_compile_error_report_to_a_closed_stdout(self):
         box = Sandbox(gbk("writeln 1\n?\n"))
         try:
@@ -267,7 +312,7 @@ class KeyWait(unittest.TestCase):
             import fcntl
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
-        # A terminal speaks the locale's character set; with none named it is code page 936.
+        # A terminal speaks the locale's character set; with none named it is UTF-8.
         env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_CTYPE", "LANG")}
         child = subprocess.Popen([box.path], stdin=slave, stdout=slave, stderr=slave, env=env,
                                  preexec_fn=become_terminal_owner, close_fds=True)
@@ -298,7 +343,7 @@ class KeyWait(unittest.TestCase):
                 self.assertTrue(after[3] & termios.ECHO)
                 self.assertEqual(after[3], before[3])
                 output = os.read(master, 1000)
-                self.assertIn(gbk("等"), output)
+                self.assertIn("等".encode(), output)
                 return code
             finally:
                 os.close(master)

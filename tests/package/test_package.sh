@@ -67,7 +67,7 @@ if cmake -S "$work/nocomponent" -B "$work/nocomponent/build" -DCMAKE_PREFIX_PATH
     fail "an unknown component was found"
 fi
 tr -s ' \n' '  ' <"$work/out" | \
-    grep -q 'linescript has no component "consol"; its components are engine, console, platform.' \
+    grep -q 'linescript has no component "consol"; its components are engine, commands, console, platform.' \
     || fail "unknown component message: $(cat "$work/out")"
 
 echo "== the installed example, built from its installed folder"
@@ -138,7 +138,9 @@ dev_deb=$(ls "$work"/deb/linescript-dev_*.deb)
 dpkg-deb -x "$program_deb" "$work/root"
 dpkg-deb -x "$dev_deb" "$work/devroot"
 for f in usr/bin/linescript usr/share/man/man1/linescript.1.gz \
-         usr/share/man/zh_CN/man1/linescript.1.gz usr/share/doc/linescript/copyright \
+         usr/share/man/zh_CN/man1/linescript.1.gz usr/bin/linescript-check \
+         usr/share/man/man1/linescript-check.1.gz usr/share/man/zh_CN/man1/linescript-check.1.gz \
+         usr/share/doc/linescript/copyright \
          usr/share/doc/linescript/changelog.gz; do
     [ -f "$work/root/$f" ] || fail "the program package lacks $f"
 done
@@ -151,17 +153,44 @@ done
 [ -n "$(find "$work/devroot/usr/lib" -name linescript.pc)" ] || fail "no pkg-config file"
 [ ! -e "$work/devroot/usr/bin" ] || fail "the program in the -dev package"
 zcat "$work/root/usr/share/man/zh_CN/man1/linescript.1.gz" | grep -q "代码页936" || fail "man zh"
-# Lintian: nothing but the example scripts' national encoding (code page 936, as they must be).
+# Lintian, its information included: nothing but what the package's overrides explain.
 # Its findings are judged below, so it exits with 0 unless it could not check the packages.
-lintian --fail-on none --tag-display-limit 0 "$program_deb" "$dev_deb" >"$work/lintian" \
-    2>"$work/lintian.err" || { cat "$work/lintian.err"; fail "lintian did not run"; }
-if grep -E '^[EW]:' "$work/lintian" | grep -vE '^W: linescript: national-encoding \[usr/share/doc/linescript/examples/[a-z]+\.txt\]$'; then
-    fail "lintian"
-fi
+lintian --fail-on none --display-info --tag-display-limit 0 "$program_deb" "$dev_deb" \
+    >"$work/lintian" 2>"$work/lintian.err" || { cat "$work/lintian.err"; fail "lintian did not run"; }
+! grep -E '^[EW]:|hardening' "$work/lintian" || fail "lintian"
+grep -q '^I: linescript-dev: static-library-has-unneeded-sections' "$work/lintian" || \
+    fail "lintian showed no information: $(cat "$work/lintian")"
+# Each package has a synopsis of its own, which its long description does not repeat.
+for deb in "$program_deb" "$dev_deb"; do
+    description=$(dpkg-deb -f "$deb" Description)
+    synopsis=$(head -n 1 <<<"$description")
+    ! tail -n +2 <<<"$description" | grep -qiF "$synopsis" || fail "synopsis repeated: $deb"
+    echo "$synopsis"
+done >"$work/synopses"
+[ "$(sort -u "$work/synopses" | wc -l)" = 2 ] || fail "the same synopsis: $(cat "$work/synopses")"
+# The hardening of Debian's build flags: relocations read-only after start-up (relro, bind-now),
+# and the checked C library functions asked for (lintian cannot see them when no call needs one).
+for program in linescript linescript-check; do
+    readelf -lW "$work/root/usr/bin/$program" | grep -q GNU_RELRO || fail "no relro: $program"
+    readelf -dW "$work/root/usr/bin/$program" | grep -qE 'FLAGS.*\bNOW\b|BIND_NOW' || fail "no bind-now: $program"
+done
+for file in app/main.cpp check/main.cpp platform/posix/Console.cpp script/src/Lexer.cpp; do
+    grep -F "$source/$file" "$build/compile_commands.json" >/dev/null || fail "no compile command for $file"
+    python3 - "$build/compile_commands.json" "$source/$file" <<'PY' || fail "$file is not fortified"
+import json, sys
+commands = [c["command"] for c in json.load(open(sys.argv[1])) if c["file"] == sys.argv[2]]
+sys.exit(0 if commands and all("-D_FORTIFY_SOURCE=2" in c for c in commands) else 1)
+PY
+done
 mkdir "$work/run"
 cp "$work/root/usr/share/doc/linescript/examples/primes.txt" "$work/run/primes.txt"
 ln -s "$work/root/usr/bin/linescript" "$work/run/primes.exe"
 printf '20\n' | setsid "$work/run/primes.exe" >"$work/out" </dev/stdin
 iconv -f CP936 -t UTF-8 "$work/out" | grep -q "小于20的素数共有8个。" || \
     fail "packaged program: $(iconv -f CP936 -t UTF-8 "$work/out")"
+printf 'writln 1\n' >"$work/run/slip.txt"
+status=0
+"$work/root/usr/bin/linescript-check" "$work/run/slip.txt" >"$work/out" || status=$?
+[ "$status" = 1 ] && grep -q "slip.txt:1:1: error: 命令writln不可识别。 \[LS205\]" "$work/out" || \
+    fail "packaged checker: $status $(cat "$work/out")"
 echo "package tests passed"

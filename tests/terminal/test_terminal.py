@@ -4,8 +4,9 @@ script) on a pseudo-terminal that is its controlling terminal, with a chosen loc
 reads what the terminal shows, types, and presses the final key.
 
 A terminal speaks the character set that the locale variables name (LC_ALL, else LC_CTYPE, else
-LANG, the first set and not empty; installed or not); none, or one not known: code page 936.
-Pipes and files keep code page 936.
+LANG, the first set and not empty; installed or not). None (no locale, C, POSIX), or one that is
+not known or does not keep ASCII: UTF-8; zh_CN and zh_SG without a codeset: code page 936.
+Pipes and files keep code page 936. The final key wait takes one key, whatever happens meanwhile.
 
 Usage: test_terminal.py --program PATH [unittest options]
 """
@@ -14,6 +15,8 @@ import fcntl
 import os
 import pty
 import select
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -49,7 +52,8 @@ class Terminal:
     """The program NAME.exe beside NAME.txt in a temporary directory, started on a fresh
     pseudo-terminal that it has as controlling terminal (standard output may go elsewhere)."""
 
-    def __init__(self, test, script, env, stdout=None, name="case"):
+    def __init__(self, test, script, env, stdout=None, name="case", line_mode=True, ignored=(),
+                 stdin=None):
         self.test = test
         self.dir = tempfile.TemporaryDirectory(prefix="terminal-")
         self.path = os.path.join(self.dir.name, name + ".exe")
@@ -60,19 +64,27 @@ class Terminal:
         self.master, self.slave = pty.openpty()
         self.seen = b""
         slave = self.slave
+        if not line_mode:  # each byte typed reaches the program at once
+            mode = termios.tcgetattr(slave)
+            mode[3] &= ~termios.ICANON
+            termios.tcsetattr(slave, termios.TCSANOW, mode)
 
         def own_the_terminal():
             os.setsid()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            for number in ignored:
+                signal.signal(number, signal.SIG_IGN)
 
-        self.child = subprocess.Popen([self.path], cwd=self.dir.name, env=env, stdin=slave,
+        self.child = subprocess.Popen([self.path], cwd=self.dir.name, env=env,
+                                      stdin=stdin if stdin is not None else slave,
                                       stdout=stdout if stdout is not None else slave,
                                       stderr=slave, preexec_fn=own_the_terminal, close_fds=True)
 
-    def read_until(self, expected):
-        """Reads what the terminal shows until `expected` is among it; returns all of it."""
+    def read_until(self, expected, start=0):
+        """Reads what the terminal shows until `expected` is among it (from byte `start` on);
+        returns all of it."""
         deadline = time.monotonic() + TIMEOUT
-        while expected not in self.seen:
+        while expected not in self.seen[start:]:
             left = deadline - time.monotonic()
             ready = select.select([self.master], [], [], max(left, 0))[0] if left > 0 else []
             if not ready:
@@ -89,15 +101,22 @@ class Terminal:
     def in_key_wait(self):
         return not termios.tcgetattr(self.slave)[3] & termios.ICANON
 
-    def press_final_key(self):
-        """Waits for the final key wait, presses a key, returns the exit code."""
+    def wait_for_key_wait(self):
         deadline = time.monotonic() + TIMEOUT
         while not self.in_key_wait():
             self.test.assertIsNone(self.child.poll(), "the program ended without a key wait")
             self.test.assertLess(time.monotonic(), deadline, "the program never waited for a key")
             time.sleep(0.01)
-        self.type(b"k")
+
+    def press_final_key(self, key=b"k"):
+        """Waits for the final key wait, presses a key, returns the exit code."""
+        self.wait_for_key_wait()
+        self.type(key)
         return self.child.wait(timeout=TIMEOUT)
+
+    def unread_input(self):
+        """The number of bytes typed that no one has read."""
+        return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0" * 4))[0]
 
     def close(self):
         if self.child.poll() is None:
@@ -195,14 +214,19 @@ LOCALES = [
     ({"LC_CTYPE": "", "LANG": "zh_CN.gb_18030"}, "gb18030"),
     ({"LC_CTYPE": "zh_CN.gbk", "LANG": "C.UTF-8"}, "cp936"),
     ({"LANG": "zh_CN.CP936"}, "cp936"),
+    ({"LANG": "xx_YY.utf-8"}, "utf-8"),
+    ({"LANG": "zh_CN.gb18030"}, "gb18030"),
     ({"LANG": "fr_FR.ISO-8859-1"}, "latin-1"),
-    ({"LANG": "de_DE.NO-SUCH-SET"}, "cp936"),
-    ({"LANG": "xx_YY.UTF-16"}, "cp936"),  # known, but no terminal speaks it: not ASCII
-    ({"LANG": "xx_YY.UTF-7"}, "cp936"),
-    ({"LANG": "C"}, "cp936"),
-    ({"LANG": "POSIX"}, "cp936"),
-    ({"LANG": "zh_CN"}, "cp936"),
-    ({}, "cp936"),
+    ({"LANG": "fr_FR.ISO-8859-1//IGNORE"}, "latin-1"),  # an iconv suffix is no part of the set
+    ({"LANG": "de_DE.NO-SUCH-SET"}, "utf-8"),
+    ({"LANG": "xx_YY.UTF-16"}, "utf-8"),  # known, but no terminal speaks it: not ASCII
+    ({"LANG": "xx_YY.UTF-7"}, "utf-8"),
+    ({"LANG": "C"}, "utf-8"),
+    ({"LANG": "POSIX"}, "utf-8"),
+    ({"LANG": "en_US"}, "utf-8"),
+    ({"LANG": "zh_CN"}, "cp936"),  # the C library's GB 2312, which code page 936 holds
+    ({"LANG": "zh_SG@modifier"}, "cp936"),
+    ({}, "utf-8"),
 ]
 
 
@@ -230,6 +254,34 @@ class Locales(TerminalTest):
                 t.read_until(encoded(f"<{text}>\r\n{text}", codec))
                 self.assertEqual(t.press_final_key(), 0)
 
+    def test_codeset_names_are_compared_without_case(self):
+        # A private-use cell (AA A1, U+E000) is code page 936's alone: the C library's GBK
+        # would write '?' for it.
+        for lang in ("zh_CN.gbk", "zh_CN.GBK", "zh_CN.Cp936"):
+            with self.subTest(lang=lang):
+                t = self.start(b'writeln "<\xaa\xa1>"\n', environment(LANG=lang))
+                t.read_until(b"<\xaa\xa1>\r\n")
+                self.assertEqual(t.press_final_key(), 0)
+
+    def test_characters_after_one_the_set_cannot_encode_are_written(self):
+        for lang in ("fr_FR.ISO-8859-1", "fr_FR.ISO-8859-1//IGNORE", "fr_FR.ISO-8859-1//TRANSLIT"):
+            with self.subTest(lang=lang):
+                t = self.start(cp936('writeln "<é中a>"\n'), environment(LANG=lang))
+                t.read_until(b"<\xe9?a>\r\n")
+                self.assertEqual(t.press_final_key(), 0)
+
+    def test_a_shift_state_lasts_from_one_read_to_the_next(self):
+        # 日 in ISO-2022-JP is ESC $ B, then 46 7C; the second 日 arrives in a read of its own,
+        # still in the shift state that the first set.
+        t = self.start(cp936('write "入>"\nread a\nwriteln "[" a "]"\n'),
+                       environment(LANG="ja_JP.ISO-2022-JP"), line_mode=False)
+        t.read_until("入>".encode("iso2022_jp"))
+        t.type(b"\x1b$BF|")
+        time.sleep(0.3)
+        t.type(b"F|\x1b(B\n")
+        t.read_until("[日日]".encode("iso2022_jp"))
+        self.assertEqual(t.press_final_key(), 0)
+
     def test_what_the_decoder_holds_back_is_read(self):
         # TSCII decodes 82 to four characters (ஸ்ரீ); what did not fit comes after. No codec of
         # Python's speaks TSCII, so the bytes are written out: the prompt shows as "??>".
@@ -240,33 +292,86 @@ class Locales(TerminalTest):
         self.assertEqual(t.press_final_key(), 0)
 
 
-class BackgroundJob(TerminalTest):
-    def test_background_job_finishes_without_being_stopped(self):
+class KeyWait(TerminalTest):
+    def test_the_rest_of_a_key_that_sends_several_bytes_is_dropped(self):
+        # An arrow key sends ESC [ A; the wait takes ESC, and the rest must not reach the shell.
+        t = self.start(cp936('writeln "等"\n'), environment(LANG="C.UTF-8"))
+        self.assertEqual(t.press_final_key(b"\x1b[A"), 0)
+        self.assertEqual(t.unread_input(), 0)
+
+    def test_ignored_signals_stay_ignored(self):
+        # nohup and the like start a program with these ignored; the wait must not make them
+        # fatal again.
+        t = self.start(cp936('writeln "等"\n'), environment(LANG="C.UTF-8"),
+                       ignored=(signal.SIGINT, signal.SIGHUP))
+        t.wait_for_key_wait()
+        for number in (signal.SIGINT, signal.SIGHUP):
+            t.child.send_signal(number)
+        time.sleep(0.3)
+        self.assertIsNone(t.child.poll(), "an ignored signal ended the program")
+        self.assertTrue(t.in_key_wait())
+        self.assertEqual(t.press_final_key(), 0)
+
+
+class Shell:
+    """An interactive bash with job control that owns a fresh terminal, in a directory with the
+    program linked as demo.exe beside demo.txt."""
+
+    def __init__(self, test, script):
         env = environment(LANG="C.UTF-8", PS1="$ ", TERM="dumb")
         directory = tempfile.TemporaryDirectory(prefix="terminal-")
-        self.addCleanup(directory.cleanup)
+        test.addCleanup(directory.cleanup)
         os.symlink(os.path.abspath(PROGRAM), os.path.join(directory.name, "demo.exe"))
         with open(os.path.join(directory.name, "demo.txt"), "wb") as f:
-            f.write(cp936('writeln "后台完成"\n'))
-        # An interactive shell with job control owns the terminal; the program is its job.
-        shell = ["bash", "--norc", "--noprofile", "-i"]
+            f.write(script)
+        # Without line editing bash reads its commands in line mode, so the terminal leaves it
+        # only for the program's key wait.
+        shell = ["bash", "--norc", "--noprofile", "--noediting", "-i"]
         master, slave = pty.openpty()
-        self.addCleanup(os.close, master)
-        self.addCleanup(os.close, slave)
+        test.addCleanup(os.close, master)
+        test.addCleanup(os.close, slave)
 
         def own_the_terminal():
             os.setsid()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
-        bash = subprocess.Popen(shell, cwd=directory.name, env=env, stdin=slave, stdout=slave,
-                                stderr=slave, preexec_fn=own_the_terminal, close_fds=True)
-        self.addCleanup(lambda: bash.poll() is None and bash.kill())
-        t = Terminal.__new__(Terminal)
-        t.test, t.master, t.seen = self, master, b""
+        self.bash = subprocess.Popen(shell, cwd=directory.name, env=env, stdin=slave,
+                                     stdout=slave, stderr=slave, preexec_fn=own_the_terminal,
+                                     close_fds=True)
+        test.addCleanup(lambda: self.bash.poll() is None and self.bash.kill())
+        self.terminal = t = Terminal.__new__(Terminal)
+        t.test, t.master, t.slave, t.seen, t.child = test, master, slave, b"", self.bash
+
+
+class BackgroundJob(TerminalTest):
+    def test_stopped_at_the_key_wait_and_continued_it_still_takes_one_key(self):
+        shell = Shell(self, cp936('writeln "等键"\n'))
+        t = shell.terminal
+        t.type(b"./demo.exe\n")
+        t.read_until("等键".encode())
+        t.wait_for_key_wait()
+        t.type(b"\x1a")  # Ctrl+Z
+        t.read_until(b"Stopped")
+        t.read_until(b"$ ", start=t.seen.index(b"Stopped"))  # the shell prompts again
+        shown = len(t.seen)
+        t.type(b"fg\n")
+        t.read_until(b"./demo.exe\r\n", start=shown)  # the shell names the job it continues
+        t.wait_for_key_wait()
+        shown = len(t.seen)
+        t.type(b"k")
+        t.read_until(b"$ ", start=shown)  # the program has ended: the shell prompts again
+        t.type(b"echo \"exit=$?\"\n")
+        t.read_until(b"exit=0")
+        t.type(b"exit\n")
+        self.assertEqual(shell.bash.wait(timeout=TIMEOUT), 0)
+
+    def test_background_job_finishes_without_being_stopped(self):
+        shell = Shell(self, cp936('writeln "后台完成"\n'))
+        t = shell.terminal
         t.type(b"./demo.exe & wait %1; echo \"exit=$?\"; exit\n")
         t.read_until("后台完成".encode())
         t.read_until(b"exit=0")
-        self.assertEqual(bash.wait(timeout=TIMEOUT), 0)
+        self.assertEqual(shell.bash.wait(timeout=TIMEOUT), 0)
         self.assertNotIn(b"Stopped", t.seen)
 
 

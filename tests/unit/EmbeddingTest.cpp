@@ -1,13 +1,16 @@
 // What a host relies on beyond the language: the error kinds with line and column, no run after
-// a failed compile, variables listed and removed, the plug-in helpers, the text conversions,
-// the console commands over a host's streams, and the stated contracts (a plug-in that throws,
-// a re-entrant run, one compiled script run from several threads).
+// a failed compile, variables listed, removed and copied, the plug-in helpers, the text
+// conversions, the console commands over a host's streams, the stated contracts (a plug-in that
+// throws, a re-entrant run, one compiled script run from several threads) and the misuses that
+// the engine refuses or survives.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -231,7 +234,13 @@ TEST(EmbeddingPlugins, CommandsRegisteredByNameAreOfferedByName) {
         log.push_back(u"second two");
         return PluginResult::Handled;
     });
-    aPlugin.add(u"set", note); // a built-in name never reaches a plug-in
+    for (const char16_t* builtIn : {u"exit", u"goto", u"set", u"add", u"minus", u"mul", u"div",
+                                    u"idiv", u"mod", u"if"}) // never reach a plug-in: refused
+        EXPECT_FALSE(aPlugin.add(builtIn, note));
+    EXPECT_TRUE(aPlugin.add(u"is", note)); // an operator of if, not a command
+    // Nor do names that a line cannot give: refused.
+    for (const char16_t* notAName : {u"", u"a b", u"1x", u"x-y", u"名字", u"write:"})
+        EXPECT_FALSE(aPlugin.add(notAName, note)) << platform::encodeUtf8(notAName);
     const std::u16string Code = u"one\ntwo\nset a 1\nOne\n";
     Environment aEnvironment;
     const Error aError = compileAndRun(aPlugin, Code, aEnvironment);
@@ -355,9 +364,24 @@ TEST(EmbeddingText, Utf8RoundTripsEveryPlaneAndRejectsWhatIsNotUtf8) {
     // Lone surrogates cannot be encoded.
     EXPECT_EQ(platform::encodeUtf8(std::u16string(1, u'\xD800') + u"x"), "\xef\xbf\xbdx");
     EXPECT_EQ(platform::encodeUtf8(std::u16string(1, u'\xDC00')), "\xef\xbf\xbd");
-    // A zero byte ends the text, as it ends a script.
-    ASSERT_TRUE(platform::decodeUtf8(std::string("ab\0cd", 5), decoded, bad));
-    EXPECT_EQ(decoded, u"ab");
+    // A zero byte is a character like any other (only the program's loader ends a script there);
+    // a byte order mark at the start is dropped, one further on is a character.
+    const std::vector<std::pair<std::string, std::u16string>> valid = {
+        {std::string("ab\0cd", 5), std::u16string(u"ab\0cd", 5)},
+        {std::string("\0", 1), std::u16string(1, u'\0')},
+        {"\xef\xbb\xbf"
+         "ab",
+         u"ab"},
+        {"\xef\xbb\xbf", u""},
+        {"a\xef\xbb\xbf", u"a\ufeff"},
+        {"\xef\xbb\xbf\xef\xbb\xbf", u"\ufeff"},
+    };
+    for (const auto& [input, expected] : valid) {
+        ASSERT_TRUE(platform::decodeUtf8(input, decoded, bad));
+        EXPECT_EQ(decoded, expected);
+        ASSERT_TRUE(platform::decodeText(input, platform::Encoding::Utf8, decoded, bad));
+        EXPECT_EQ(decoded, expected);
+    }
 
     const std::vector<std::pair<std::string, std::size_t>> invalid = {
         {"ab\x80", 2},           // a continuation byte with no lead
@@ -369,6 +393,10 @@ TEST(EmbeddingText, Utf8RoundTripsEveryPlaneAndRejectsWhatIsNotUtf8) {
         {"\xf4\x90\x80\x80", 0}, // above U+10FFFF
         {"ok\xff", 2},           // never a lead byte
         {"\xe4x\xad", 0},        // a lead byte followed by no continuation
+        {"\xef\xbb\xbf"
+         "a\x80",
+         4},             // offsets count the byte order mark
+        {"\xef\xbb", 0}, // a byte order mark cut short
     };
     for (const auto& [input, offset] : invalid) {
         SCOPED_TRACE(offset);
@@ -456,6 +484,10 @@ TEST(EmbeddingStreams, InputThatIsNotValidGivesReplacementCharactersAndTheEndSta
         {platform::Encoding::Cp936,
          "\xc4\x20q \xff",
          {{u"a", u"\uFFFD"}, {u"b", u"q"}, {u"c", u"\uFFFD"}, {u"d", u""}}},
+        // Valid at the edges: the lowest trail byte, and the one byte that is the euro sign.
+        {platform::Encoding::Cp936,
+         "\x81\x40 \x80 \xfe\xfe",
+         {{u"a", u"\u4E02"}, {u"b", u"\u20AC"}, {u"c", u"\uE4C5"}, {u"d", u""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -479,6 +511,409 @@ TEST(EmbeddingStreams, OutputThatCannotBeWrittenStopsTheRun) {
     EXPECT_EQ(aError.message, console::messages::CannotWrite);
     EXPECT_EQ(aError.kind, ErrorKind::Plugin);
     EXPECT_FALSE(aEnvironment.contains(u"after"));
+}
+
+TEST(EmbeddingStreams, StreamsThatThrowFailAsOthersDo) {
+    std::istringstream in("word");
+    std::ostringstream out;
+    in.exceptions(std::ios::eofbit | std::ios::failbit | std::ios::badbit);
+    out.exceptions(std::ios::failbit | std::ios::badbit);
+    console::StreamConsole aConsole(in, out, platform::Encoding::Utf8);
+    const std::u16string Code = u"read a b\nwriteln a \"|\" b\nwriteln \"again\"\n";
+    Script aScript;
+    aScript.addPlugin(&aConsole);
+    ASSERT_EQ(aScript.compile(Code).errorPosition, nullptr);
+    Environment aEnvironment;
+    Error aError;
+    ASSERT_NO_THROW(aError = aScript.run(aEnvironment));
+    EXPECT_EQ(aError.errorPosition, nullptr);
+    EXPECT_EQ(out.str(), "word|\nagain\n"); // the end of input is the end, not an exception
+    // Output that fails with exceptions enabled stops the run with the message, as without.
+    struct Refusing final : std::streambuf {
+        int_type overflow(int_type) override { return traits_type::eof(); }
+    } refusing;
+    std::ostream failing(&refusing);
+    failing.exceptions(std::ios::failbit | std::ios::badbit);
+    console::StreamConsole failingConsole(in, failing, platform::Encoding::Utf8);
+    Script second;
+    second.addPlugin(&failingConsole);
+    ASSERT_EQ(second.compile(Code).errorPosition, nullptr);
+    ASSERT_NO_THROW(aError = second.run(aEnvironment));
+    EXPECT_EQ(aError.message, console::messages::CannotWrite);
+    EXPECT_EQ(aError.line, 2u);
+    // A stream buffer that throws: the stream passes its exception on when exceptions are
+    // enabled, and the run still ends as with any failed stream.
+    struct Throwing final : std::streambuf {
+        int_type overflow(int_type) override { throw std::runtime_error("disk"); }
+        int_type underflow() override { throw std::runtime_error("line"); }
+    } throwing;
+    std::ostream throwingOut(&throwing);
+    std::istream throwingIn(&throwing);
+    throwingOut.exceptions(std::ios::failbit | std::ios::badbit);
+    throwingIn.exceptions(std::ios::eofbit | std::ios::failbit | std::ios::badbit);
+    console::StreamConsole throwingConsole(throwingIn, throwingOut, platform::Encoding::Utf8);
+    Script third;
+    third.addPlugin(&throwingConsole);
+    ASSERT_EQ(third.compile(Code).errorPosition, nullptr);
+    ASSERT_NO_THROW(aError = third.run(aEnvironment));
+    EXPECT_EQ(aEnvironment.get(u"a"), u"");
+    EXPECT_EQ(aError.message, console::messages::CannotWrite);
+    EXPECT_EQ(aError.line, 2u);
+}
+
+TEST(EmbeddingStreams, AByteOrderMarkInTheInputIsACharacter) {
+    const ConsoleRun r = runOnStreams(u"read a b\n", "x\xef\xbb\xbfy z", platform::Encoding::Utf8);
+    EXPECT_EQ(r.variables, (Variables{{u"a", u"x\ufeffy"}, {u"b", u"z"}}));
+}
+
+TEST(EmbeddingStreams, StreamsPluginRunsTheCommandsOnAHostsOwnStreams) {
+    struct Memory final : console::Streams {
+        std::u16string written, input = u"in put";
+        std::size_t next = 0;
+        void write(std::u16string_view text) override { written.append(text); }
+        void flush() override { written.append(u"|"); }
+        std::int32_t peek() override { return next < input.size() ? input[next] : -1; }
+        void take() override { ++next; }
+        bool outputFailed() override { return false; }
+    } streams;
+    console::StreamsPlugin aPlugin(streams);
+    const std::u16string Code = u"read a b\nwriteln b a\nwrite 1 \"2\" missing\n";
+    Environment aEnvironment;
+    const Error aError = compileAndRun(aPlugin, Code, aEnvironment);
+    EXPECT_EQ(streams.written, u"putin\n|12");
+    EXPECT_EQ(aError.message, u"变量missing不存在。");
+}
+
+// Streams of a host that hands on whole characters: one above U+FFFF is read as its pair (U+13000
+// is no U+3000, the wide space), one beyond Unicode as U+FFFD.
+TEST(EmbeddingStreams, CharactersAboveFfffFromAHostsStreamsAreReadWhole) {
+    struct Characters final : console::Streams {
+        std::u32string input = U"a\U0001F600\U00013000 z" + std::u32string(1, 0x110000);
+        std::size_t next = 0;
+        void write(std::u16string_view) override {}
+        void flush() override {}
+        std::int32_t peek() override {
+            return next < input.size() ? static_cast<std::int32_t>(input[next]) : -1;
+        }
+        void take() override { ++next; }
+        bool outputFailed() override { return false; }
+    } streams;
+    console::StreamsPlugin aPlugin(streams);
+    Environment aEnvironment;
+    const std::u16string Code = u"read a b\n";
+    EXPECT_EQ(compileAndRun(aPlugin, Code, aEnvironment).errorPosition, nullptr);
+    EXPECT_EQ(aEnvironment.list(),
+              (Variables{{u"a", u"a\U0001F600\U00013000"}, {u"b", u"z\uFFFD"}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The report
+
+TEST(EmbeddingReport, TheTwoLinesOfTheProgram) {
+    const std::u16string Code = u"set a 1\nnope x\nset b 2";
+    Script aScript;
+    ASSERT_EQ(aScript.compile(Code).errorPosition, nullptr);
+    Environment aEnvironment;
+    const Error aError = aScript.run(aEnvironment);
+    EXPECT_EQ(script::errorReport(aError, Code), u"命令nope不可识别。\nnope x\nset b 2\n");
+    Error atEnd{Code.data() + Code.size(), u"m"};
+    EXPECT_EQ(script::errorReport(atEnd, Code), u"m\n\n");
+    const std::u16string other = u"elsewhere";
+    Error outside{other.data(), u"m"};
+    EXPECT_EQ(script::errorReport(outside, Code), u"m\n\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables: copies, moves, the host's context
+
+TEST(EmbeddingEnvironment, CopiesAreIndependentAndMovedFromTablesAreEmptyAndUsable) {
+    int context = 0;
+    Environment prepared;
+    prepared.set(u"a", u"1");
+    prepared.setHostContext(&context);
+    Environment copy(prepared);
+    copy.set(u"a", u"2");
+    copy.set(u"b", u"3");
+    EXPECT_EQ(prepared.list(), (Variables{{u"a", u"1"}}));
+    EXPECT_EQ(copy.list(), (Variables{{u"a", u"2"}, {u"b", u"3"}}));
+    EXPECT_EQ(copy.getHostContext(), &context);
+    Environment assigned;
+    assigned = prepared;
+    const Environment& itself = assigned;
+    assigned = itself;
+    EXPECT_EQ(assigned.list(), prepared.list());
+
+    Environment moved(std::move(copy));
+    EXPECT_EQ(moved.list().size(), 2u);
+    Environment movedAgain;
+    movedAgain = std::move(moved);
+    for (Environment* from : {&copy, &moved}) { // NOLINT: used after the move on purpose
+        EXPECT_FALSE(from->contains(u"a"));
+        EXPECT_EQ(from->get(u"a"), u"");
+        EXPECT_FALSE(from->remove(u"a"));
+        EXPECT_TRUE(from->list().empty());
+        EXPECT_EQ(from->getHostContext(), nullptr);
+        from->set(u"c", u"4");
+        EXPECT_EQ(from->list(), (Variables{{u"c", u"4"}}));
+        Environment copyOfIt(*from);
+        EXPECT_EQ(copyOfIt.get(u"c"), u"4");
+    }
+    // A moved-from table runs as a new one.
+    Environment empty, emptied(std::move(empty));
+    static_cast<void>(emptied);
+    const std::u16string Code = u"set x 1\n";
+    Script aScript;
+    ASSERT_EQ(aScript.compile(Code).errorPosition, nullptr);
+    EXPECT_EQ(aScript.run(empty).errorPosition, nullptr); // NOLINT
+    EXPECT_EQ(empty.get(u"x"), u"1");                     // NOLINT
+}
+
+TEST(EmbeddingEnvironment, PluginsReachTheHostContextOfTheirRun) {
+    // One compiled script, each thread's output its own through the table's context.
+    script::CommandPlugin aPlugin;
+    aPlugin.add(u"emit", [](const Command& command, Environment& environment, std::u16string&) {
+        static_cast<std::u16string*>(environment.getHostContext())
+            ->append(command.arguments.at(0).text);
+        return PluginResult::Handled;
+    });
+    const std::u16string Code = u"emit a\nemit b\n";
+    Script aScript;
+    aScript.addPlugin(&aPlugin);
+    ASSERT_EQ(aScript.compile(Code).errorPosition, nullptr);
+    std::vector<std::u16string> outputs(4);
+    std::vector<std::thread> threads;
+    for (std::u16string& output : outputs)
+        threads.emplace_back([&aScript, &output] {
+            Environment aEnvironment;
+            aEnvironment.setHostContext(&output);
+            for (int round = 0; round < 20; ++round)
+                aScript.run(aEnvironment);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::u16string& output : outputs) {
+        std::u16string expected;
+        for (int round = 0; round < 20; ++round)
+            expected += u"ab";
+        EXPECT_EQ(output, expected);
+    }
+}
+
+TEST(EmbeddingPlugins, RemovePluginUnregistersOutsideARun) {
+    script::CommandPlugin first = doublePlugin(), second = doublePlugin();
+    Script aScript;
+    aScript.addPlugin(&first);
+    aScript.addPlugin(&second);
+    EXPECT_TRUE(aScript.removePlugin(&first));
+    EXPECT_FALSE(aScript.removePlugin(&first));
+    EXPECT_FALSE(aScript.removePlugin(nullptr));
+    EXPECT_EQ(aScript.getPlugins(), (std::vector<script::Plugin*>{&second}));
+    EXPECT_TRUE(aScript.removePlugin(&second));
+    const std::u16string Code = u"double a 1\n";
+    ASSERT_EQ(aScript.compile(Code).errorPosition, nullptr);
+    Environment aEnvironment;
+    EXPECT_EQ(aScript.run(aEnvironment).message, u"命令double不可识别。");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Misuse by a host: each case is a plug-in's command `misuse` on line 2 that does what a host
+// does by accident. What the engine can detect ends in an Error of the kind HostMisuse or takes
+// effect after the command; the engine, its plug-ins and the table stay usable: the same engine
+// then runs the script once more, cleanly, on a fresh table.
+
+struct Host;
+using Misuse = std::function<PluginResult(Host&, Environment&, std::u16string&)>;
+
+struct Host {
+    Script aScript;
+    // commands has misuse and later; bystander handles nothing; added is what a misuse adds.
+    script::CommandPlugin commands, bystander, added;
+    // The text the misuse that compiles compiles, and what that engine call returned.
+    std::u16string other = u"set z 9\n";
+    Error inner;
+    std::vector<std::u16string> log;
+    Misuse misuse;
+    bool misused = false; // the misuse acts once, the clean run after it does nothing
+};
+
+struct MisuseCase {
+    const char* what;
+    Misuse misuse;
+    ErrorKind kind;
+    std::u16string message;
+    Variables variables; // the run's table afterwards
+    std::vector<std::u16string> log;
+    ErrorKind innerKind = ErrorKind::None;
+};
+
+TEST(EmbeddingMisuse, WhatTheEngineCanDetectIsRefusedOrStoppedAndLeavesItIntact) {
+    const std::u16string Code = u"set a 1\nmisuse\nadd a a 1\nlater\n";
+    const std::u16string Replaced(script::messages::TableReplaced);
+    const Misuse nothing = [](Host&, Environment&, std::u16string&) {
+        return PluginResult::Handled;
+    };
+    const std::vector<MisuseCase> cases = {
+        {"nothing amiss", nothing, ErrorKind::None, u"", {{u"a", u"2"}}, {u"later"}},
+        {"the table replaced by a new one",
+         [](Host&, Environment& environment, std::u16string&) {
+             environment = Environment();
+             environment.set(u"new", u"1");
+             return PluginResult::Handled;
+         },
+         ErrorKind::HostMisuse,
+         Replaced,
+         {{u"new", u"1"}},
+         {}},
+        {"the table moved from",
+         [](Host& host, Environment& environment, std::u16string&) {
+             Environment taken = std::move(environment);
+             host.log.push_back(taken.get(u"a"));
+             return PluginResult::Handled;
+         },
+         ErrorKind::HostMisuse,
+         Replaced,
+         {},
+         {u"1"}},
+        {"another table assigned, then Failed",
+         [](Host&, Environment& environment, std::u16string& message) {
+             Environment prepared;
+             prepared.set(u"p", u"2");
+             environment = prepared;
+             message = u"ignored";
+             return PluginResult::Failed;
+         },
+         ErrorKind::HostMisuse,
+         Replaced,
+         {{u"p", u"2"}},
+         {}},
+        {"the table swapped",
+         [](Host&, Environment& environment, std::u16string&) {
+             Environment other;
+             std::swap(environment, other);
+             return PluginResult::Handled;
+         },
+         ErrorKind::HostMisuse,
+         Replaced,
+         {},
+         {}},
+        {"compile while running",
+         [](Host& host, Environment&, std::u16string&) {
+             host.inner = host.aScript.compile(host.other);
+             return PluginResult::Handled;
+         },
+         ErrorKind::None,
+         u"",
+         {{u"a", u"2"}},
+         {u"later"},
+         ErrorKind::HostMisuse},
+        {"a plug-in added during the run",
+         [](Host& host, Environment&, std::u16string&) {
+             host.aScript.addPlugin(&host.added);
+             return PluginResult::Handled;
+         },
+         ErrorKind::None,
+         u"",
+         {{u"a", u"2"}},
+         {u"later", u"added later"}},
+        {"a plug-in removed during the run",
+         [](Host& host, Environment&, std::u16string&) {
+             if (host.aScript.removePlugin(&host.commands)) host.log.push_back(u"removed");
+             return PluginResult::Handled;
+         },
+         ErrorKind::None,
+         u"",
+         {{u"a", u"2"}},
+         {u"later"}},
+        {"the running command replaced",
+         [](Host& host, Environment&, std::u16string&) {
+             const std::u16string state(100, u'x'); // freed with the function if not kept
+             host.commands.add(u"misuse", [state](const Command&, Environment&, std::u16string&) {
+                 return PluginResult::Handled;
+             });
+             host.commands.add(u"later", nullptr); // and another one removed
+             return PluginResult::Handled;
+         },
+         ErrorKind::Run,
+         u"命令later不可识别。",
+         {{u"a", u"2"}},
+         {}},
+        {"the plug-in emptied from inside its command",
+         [](Host& host, Environment&, std::u16string&) {
+             host.commands = script::CommandPlugin();
+             return PluginResult::Handled;
+         },
+         ErrorKind::Run,
+         u"命令later不可识别。",
+         {{u"a", u"2"}},
+         {}},
+        {"Failed with no message",
+         [](Host&, Environment&, std::u16string&) { return PluginResult::Failed; },
+         ErrorKind::Plugin,
+         u"命令misuse执行失败。",
+         {{u"a", u"1"}},
+         {}},
+    };
+    for (const MisuseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host host;
+        // The command's function refers to the host and its misuse through captures that the
+        // misuse may free (by replacing the command): they are read after it returns.
+        const std::u16string marker(64, u'm');
+        host.commands.add(u"misuse", [&host, marker](const Command&, Environment& environment,
+                                                     std::u16string& message) {
+            const PluginResult answer =
+                host.misused ? PluginResult::Handled : host.misuse(host, environment, message);
+            host.misused = true;
+            return marker.size() == 64 ? answer : PluginResult::Failed;
+        });
+        host.commands.add(u"later", [&host](const Command&, Environment&, std::u16string&) {
+            host.log.push_back(u"later");
+            return PluginResult::Handled;
+        });
+        host.added.add(u"misuse", [&host](const Command&, Environment&, std::u16string&) {
+            host.log.push_back(u"added misuse"); // must never be offered the command that added it
+            return PluginResult::Handled;
+        });
+        host.added.add(u"later", [&host](const Command&, Environment&, std::u16string&) {
+            host.log.push_back(u"added later");
+            return PluginResult::Handled;
+        });
+        host.misuse = c.misuse;
+        host.aScript.addPlugin(&host.commands);
+        host.aScript.addPlugin(&host.bystander);
+        ASSERT_EQ(host.aScript.compile(Code).errorPosition, nullptr);
+
+        Environment aEnvironment;
+        const Error aError = host.aScript.run(aEnvironment);
+        EXPECT_EQ(aError.kind, c.kind);
+        EXPECT_EQ(aError.message, c.message);
+        if (c.kind != ErrorKind::None && c.kind != ErrorKind::Run) {
+            EXPECT_EQ(aError.line, 2u);
+            EXPECT_EQ(aError.column, 1u);
+        }
+        EXPECT_EQ(aEnvironment.list(), c.variables);
+        EXPECT_EQ(host.log, c.log);
+        EXPECT_EQ(host.inner.kind, c.innerKind);
+        if (c.innerKind == ErrorKind::HostMisuse) {
+            EXPECT_EQ(host.inner.errorPosition, host.other.c_str());
+            EXPECT_EQ(host.inner.message, script::messages::CompileWhileRunning);
+            EXPECT_EQ(host.inner.line, 1u);
+        }
+
+        // Intact: the same engine, script and plug-ins run again, on a fresh table.
+        host.log.clear();
+        Environment fresh;
+        const Error again = host.aScript.run(fresh);
+        if (c.kind == ErrorKind::Run) { // a command the misuse removed stays removed
+            EXPECT_EQ(again.kind, ErrorKind::Run);
+        } else {
+            EXPECT_EQ(again.errorPosition, nullptr) << platform::encodeUtf8(again.message);
+            EXPECT_EQ(fresh.list(), (Variables{{u"a", u"2"}}));
+        }
+        EXPECT_EQ(host.aScript.getCommands().size(), 4u);
+        const Error recompiled = host.aScript.compile(host.other);
+        EXPECT_EQ(recompiled.errorPosition, nullptr);
+    }
 }
 
 } // namespace

@@ -43,6 +43,7 @@ test('each common cause gets its hint, and other errors none', () => {
     [UNKNOWN('/'), '  // sum', 3, [/没有注释.*\[\/\/\]/]],
     [UNKNOWN('/'), 'div a b/2', 8, [/不是表达式/]],
     [UNKNOWN('#'), 'writeln "a" # 打印', 13, [/没有注释.*\[#\]/]],
+    [UNKNOWN('/'), 'writeln "a" // 打印', 13, [/没有注释.*\[\/\/\]/]],
     [OPERATORS, 'if i less_than 10 goto end', 1, [/\[less_than\] 不存在，应写作 \[less_then\]/]],
     [OPERATORS, 'if i LT 10 goto end', 1, [/\[LT\] 不存在，应写作 \[less_then\]/]],
     [OPERATORS, 'if i "<=" 10 goto end', 1, [/\[<=\] 不存在，应写作 \[less_equal\]/]],

@@ -148,6 +148,35 @@ test('the script survives a reload, a share link wins over it, and a changed sha
   await page.context().close();
 });
 
+test('a share link opened in a new tab over the person\'s own script loses nothing', async () => {
+  const page = await openPage();
+  const mine = 'writeln "我的脚本"\n';
+  await setEditor(page, mine);
+  const shared = 'writeln "同学的脚本"\n';
+  const link = base + '#code=' + Buffer.from(shared).toString('base64url');
+  const opened = async (url) => {
+    const tab = await page.context().newPage();
+    await tab.goto(url);
+    await tab.waitForSelector('body[data-engine="ready"]');
+    return tab;
+  };
+  // The link's script is shown, and Ctrl+Z brings the person's back.
+  const tab = await opened(link);
+  assert.strictEqual(await tab.inputValue('#editor'), shared);
+  await tab.focus('#editor');
+  await tab.keyboard.press('Control+z');
+  assert.strictEqual(await tab.inputValue('#editor'), mine);
+  await tab.close();
+  // Looked at and left unchanged, the link's script does not take the person's place, whether
+  // it opened a new tab or came into the address of the person's.
+  await (await opened(link)).close();
+  assert.strictEqual(await (await opened(base)).inputValue('#editor'), mine);
+  await page.goto(link);
+  assert.strictEqual(await page.inputValue('#editor'), shared);
+  assert.strictEqual(await (await opened(base)).inputValue('#editor'), mine);
+  await page.context().close();
+});
+
 test('an example replaces an edited script only when asked, and Ctrl+Z brings the script back', async () => {
   const page = await openPage();
   const mine = 'writeln "我写的"\n';
@@ -198,6 +227,14 @@ test('the saved file is named as the person says, else after the example or the 
   assert.strictEqual(await saveAs(), 'set i 0.txt');
   await setEditor(page, '\n');
   assert.strictEqual(await saveAs(), 'script.txt');
+  // Dots at either end of a name would be dropped on saving, or hide the file: a name of dots
+  // alone is no name.
+  await setEditor(page, 'writeln "..."\n');
+  assert.strictEqual(await saveAs(), 'script.txt');
+  await setEditor(page, 'writeln ".温度换算."\n');
+  assert.strictEqual(await saveAs(), '温度换算.txt');
+  await page.fill('#file-name', '...');
+  assert.strictEqual(await saveAs(), '温度换算.txt');
   await page.fill('#file-name', 'temp');
   assert.strictEqual(await saveAs(), 'temp.txt');
   assert.match(await page.textContent('#status'), /temp\.exe/);
@@ -214,6 +251,7 @@ const SLIPS = [
   ['set a "加"\nidiv b a 1\n', /加 不是数/, /加 is not one/],
   ['# 计算\nwriteln "a"\n', /没有注释/, /no comments/],
   ['// 计算\nwriteln "a"\n', /没有注释/, /no comments/],
+  ['writeln "a" // 打印\n', /没有注释/, /no comments/],
   ['set i 0\nloop:\nadd i i 1\nif i < 10 goto loop\n', /< 应写作 less_then/, /instead of < write less_then/],
   ['set i 0\nif i == 10 goto end\nend:\n', /== 应写作 is/, /instead of == write is/],
   ['set sum = 0\n', /不用等号.*set sum 0/, /no equals sign.*set sum 0/],
@@ -381,6 +419,19 @@ test('a UTF-8 file that is not code page 936 is named so, and opens as UTF-8 whe
   }
 });
 
+// The headings that the help's links land on, in the order of the links (null for none).
+function linkedHeadings(page, lang) {
+  return page.evaluate(async (l) => {
+    const found = [];
+    for (const a of document.querySelectorAll(`#help [data-lang="${l}"] a`)) {
+      const guide = new DOMParser().parseFromString(await (await fetch(a.href)).text(), 'text/html');
+      const heading = guide.getElementById(decodeURIComponent(new URL(a.href).hash.slice(1)));
+      found.push(heading ? heading.textContent : null);
+    }
+    return found;
+  }, lang);
+}
+
 test('the help panel gives the commands and the comparison words, and links the guide\'s pitfalls', async () => {
   for (const [viewport, width] of [[DESKTOP, 'desktop'], [PHONE, 'phone']]) {
     const page = await openPage(base, viewport);
@@ -393,17 +444,17 @@ test('the help panel gives the commands and the comparison words, and links the 
       assert.ok(help.includes(word), word);
     const href = await page.getAttribute('#help [data-lang="zh"] a', 'href');
     // The guide is a page that names its own character set, so any static server shows it
-    // right, and the link lands on the pitfalls chapter.
+    // right; the links land on the section that explains each shape of printed number, and on
+    // the pitfalls chapter.
     const guide = await page.evaluate((h) => fetch(h).then((r) => r.text()), href);
     assert.match(guide, /<meta charset="utf-8">/);
-    assert.match(guide, new RegExp(`<h2 id="${decodeURI(href.split('#')[1])}">8\\. 常见问题</h2>`));
+    assert.deepStrictEqual(await linkedHeadings(page, 'zh'), ['整数结果为什么打印成 8.', '浮点数', '8. 常见问题']);
     await screenshot(page, `help-${width}`);
     await page.click('#language');
     assert.strictEqual(await page.isVisible('#help [data-lang="zh"]'), false);
     assert.match(await page.textContent('#help [data-lang="en"]'), /less_then/);
-    const hrefEn = await page.getAttribute('#help [data-lang="en"] a', 'href');
-    assert.match(await page.evaluate((h) => fetch(h).then((r) => r.text()), hrefEn),
-                 new RegExp(`<h2 id="${decodeURI(hrefEn.split('#')[1])}">8\\. Common pitfalls`));
+    assert.deepStrictEqual(await linkedHeadings(page, 'en'),
+                           ['Why a whole-number result prints as 8.', 'Floating numbers', '8. Common pitfalls (常见问题)']);
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth);
     assert.ok(overflow <= viewport.width, `page is ${overflow}px wide`);
     await page.context().close();

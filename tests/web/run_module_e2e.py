@@ -5,7 +5,8 @@ Every case of tests/e2e/cases (read with run_e2e.py's own parser) whose behaviou
 engine and the console commands is run through the module by module_driver.js, and what the
 page's console shows, encoded in code page 936, must be the bytes the program prints. A case is
 left out, with its reason, when it is about the program as a host: its argument 0, the script
-file's place or bytes (a zero byte ends the script there, invalid bytes stop the program),
+file's place or bytes (a zero byte ends the script there, invalid bytes stop the program, the
+UTF-8 mark makes it UTF-8),
 standard error, an exit code other than 0, or one system only (Ctrl+Z). The last line printed is
 `N passed, N failed, N skipped`.
 
@@ -38,6 +39,8 @@ def host_reason(case):
         return "one system only"
     if b"\0" in case.script:
         return "zero byte in the script file"
+    if case.script.startswith(b"\xef\xbb\xbf"):
+        return "script file with the UTF-8 mark"
     return None
 
 

@@ -1,8 +1,9 @@
 // The playground's module: the engine and the console commands in WebAssembly, for a page.
 // ls_run compiles and runs one script given as UTF-16 text. The console commands run over
-// PageStreams: output goes to Module.onOutput in pieces, and `read` waits, through Asyncify,
-// for Module.waitInput to give the next typed line (or the end of input). A script error comes
-// back through Module.onReport as the program's two-line report, with its line and column.
+// PageStreams (console::StreamsPlugin): output goes to Module.onOutput in pieces, and `read` waits,
+// through Asyncify, for Module.waitInput to give the next typed line (or the end of input). A
+// script error comes back through Module.onReport as the program's two-line report, with its line
+// and column.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -76,15 +77,14 @@ private:
     bool ended = false;
 };
 
-class PagePlugin final : public script::Plugin {
+// The console commands over PageStreams. What a command wrote is handed on when it ends, line
+// end or not: a `write` before a silent loop shows while the loop runs.
+class PagePlugin final : public console::StreamsPlugin {
 public:
-    explicit PagePlugin(PageStreams& streams) : streams(streams) {}
+    explicit PagePlugin(PageStreams& streams) : StreamsPlugin(streams), streams(streams) {}
     script::PluginResult execute(const script::Command& command, script::Environment& environment,
                                  std::u16string& message) override {
-        // What a command wrote is handed on when it ends, line end or not: a `write` before a
-        // silent loop shows while the loop runs.
-        const script::PluginResult result =
-            console::runConsoleCommand(command, environment, message, streams);
+        const script::PluginResult result = StreamsPlugin::execute(command, environment, message);
         streams.flush();
         return result;
     }
@@ -113,11 +113,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ls_run(const char16_t* text, int length) {
     }
     streams.flush();
     if (!aError.errorPosition) return 0;
-    // The report as the program prints it: the message, then the script from the error on.
-    std::u16string report(aError.message);
-    report.append(1, u'\n')
-        .append(aError.errorPosition, Code.data() + Code.size())
-        .append(1, u'\n');
+    const std::u16string report = script::errorReport(aError, Code);
     ls_report(report.data(), static_cast<int>(report.size()), aError.message.data(),
               static_cast<int>(aError.message.size()), static_cast<int>(aError.line),
               static_cast<int>(aError.column));

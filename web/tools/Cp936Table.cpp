@@ -1,6 +1,6 @@
 // Writes the page's code page 936 table, taken from the program's own converter (the platform
 // layer), so that the page decodes and encodes script files exactly as the program does.
-// Usage: cp936_table OUTPUT.bin
+// Usage: cp936_table [--] OUTPUT.bin    (cp936_table --help prints the usage)
 //
 // The table is little-endian 16-bit words:
 //   128 words        the character of each single byte 0x80..0xFF, 0 when it is not valid alone
@@ -11,6 +11,7 @@
 // 0x100 is one byte.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,13 +34,47 @@ std::uint16_t codeOf(const std::string& bytes) {
                                       static_cast<unsigned char>(bytes[1]));
 }
 
+constexpr const char* Usage = "usage: cp936_table [--] OUTPUT.bin\n";
+
+// The output path of the command line, or nullptr, with `exitCode` set, when there is none to
+// write: --help (or -h), an option it does not know, no path or more than one. Only after "--"
+// does a path begin with '-'.
+const char* outputPath(int argc, char** argv, int& exitCode) {
+    const char* path = nullptr;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (options && std::strcmp(arg, "--") == 0) {
+            options = false;
+        } else if (options && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+            std::fputs(Usage, stdout);
+            exitCode = 0;
+            return nullptr;
+        } else if (options && arg[0] == '-') {
+            std::fprintf(stderr, "cp936_table: unknown option %s\n%s", arg, Usage);
+            exitCode = 2;
+            return nullptr;
+        } else if (path != nullptr) {
+            std::fprintf(stderr, "cp936_table: one output path only\n%s", Usage);
+            exitCode = 2;
+            return nullptr;
+        } else {
+            path = arg;
+        }
+    }
+    if (path == nullptr) {
+        std::fputs(Usage, stderr);
+        exitCode = 2;
+    }
+    return path;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: cp936_table OUTPUT.bin\n");
-        return 2;
-    }
+    int exitCode = 0;
+    const char* path = outputPath(argc, argv, exitCode);
+    if (path == nullptr) return exitCode;
     std::vector<std::uint16_t> words;
     std::map<std::uint16_t, std::uint16_t> reverse; // character -> the first code giving it
     for (unsigned b = 0x80; b <= 0xFF; ++b) {
@@ -70,9 +105,9 @@ int main(int argc, char** argv) {
     words.push_back(static_cast<std::uint16_t>(exceptions.size() / 2));
     words.insert(words.end(), exceptions.begin(), exceptions.end());
 
-    std::FILE* out = std::fopen(argv[1], "wb");
+    std::FILE* out = std::fopen(path, "wb");
     if (!out) {
-        std::perror(argv[1]);
+        std::perror(path);
         return 1;
     }
     for (std::uint16_t w : words) {

@@ -1,6 +1,6 @@
 // StreamConsole: the console commands write, writeln and read over a host's own std::istream
 // and std::ostream, in the encoding the host chooses; and IoStreams, the stream pair beneath it,
-// for a plug-in of the host's own that calls console::runConsoleCommand.
+// for a host's own plug-in over them (console::StreamsPlugin, console::runConsoleCommand).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,8 @@ namespace console {
 // ahead of the word being read, so the host can go on reading `in` where the script stopped. Before
 // bytes are read from `in`, `out` is flushed. A byte sequence that is not valid in the encoding
 // gives U+FFFD. The end of input (or a failed `in`) stays: later words are empty text. A failed
-// `out` stops the run with console::messages::CannotWrite.
+// `out` stops the run with console::messages::CannotWrite. Streams with exceptions enabled
+// behave the same: the commands catch std::ios_base::failure, and throw only std::bad_alloc.
 class IoStreams final : public Streams {
 public:
     IoStreams(std::istream& in, std::ostream& out, platform::Encoding encoding);
@@ -40,18 +41,16 @@ private:
     bool frontInStream = false;   // decoded.front() is still the next byte of `in`
     bool ended = false;
 
+    void readOne();
     void decodeOne();
 };
 
 // The console plug-in on the host's streams, for example
 //     console::StreamConsole aConsole(std::cin, std::cout, platform::Encoding::Utf8);
 // The streams must outlive every run that may use them. One thread at a time.
-class StreamConsole final : public script::Plugin {
+class StreamConsole final : public StreamsPlugin {
 public:
     StreamConsole(std::istream& in, std::ostream& out, platform::Encoding encoding);
-
-    script::PluginResult execute(const script::Command& command, script::Environment& environment,
-                                 std::u16string& message) override;
 
 private:
     IoStreams streams;

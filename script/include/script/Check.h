@@ -12,8 +12,13 @@
 
 namespace script {
 
-// The console plug-in's commands, which check knows without being told.
-inline constexpr std::u16string_view ConsoleCommandNames[] = {u"write", u"writeln", u"read"};
+// The console plug-in's commands, which check knows without being told; the console commands
+// (console/ConsoleCommands.h) answer to these names.
+inline constexpr std::u16string_view ConsoleWrite = u"write";
+inline constexpr std::u16string_view ConsoleWriteln = u"writeln";
+inline constexpr std::u16string_view ConsoleRead = u"read";
+inline constexpr std::u16string_view ConsoleCommandNames[] = {ConsoleWrite, ConsoleWriteln,
+                                                              ConsoleRead};
 
 enum class Severity : std::int32_t {
     Error = 0,   // the program reports it, and stops, when it gets there

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "script/Plugin.h"
@@ -25,15 +26,28 @@ using CommandFunction = std::function<PluginResult(const Command& command, Envir
 // Offers the commands registered with add and returns NotHandled for every other name.
 class CommandPlugin final : public Plugin {
 public:
+    CommandPlugin() = default;
+    // A copy has copies of the functions (and of what they captured).
+    CommandPlugin(const CommandPlugin& other);
+    CommandPlugin& operator=(const CommandPlugin& other);
+    CommandPlugin(CommandPlugin&&) noexcept = default;
+    CommandPlugin& operator=(CommandPlugin&&) noexcept = default;
+    ~CommandPlugin() = default;
+
     // Registers `name` (matched exactly, case-sensitive); registering it again replaces the
-    // function. The built-in names can be registered but never reach a plug-in.
-    void add(std::u16string name, CommandFunction function);
+    // function, an empty function removes the command. A command replaced or removed while its
+    // function runs (by that function) finishes with the function it began with; the next
+    // command gets the new one. False, and nothing registered, for a name that never reaches a
+    // plug-in: one that is not an identifier (empty, "a b", "1x"), or the name of a built-in
+    // command (exit, goto, set, add, minus, mul, div, idiv, mod, if).
+    bool add(std::u16string name, CommandFunction function);
 
     PluginResult execute(const Command& command, Environment& environment,
                          std::u16string& message) override;
 
 private:
-    std::map<std::u16string, CommandFunction, std::less<>> commands;
+    // Shared with a call under way, which keeps its function alive.
+    std::map<std::u16string, std::shared_ptr<const CommandFunction>, std::less<>> commands;
 };
 
 } // namespace script

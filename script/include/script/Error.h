@@ -16,6 +16,10 @@ enum class ErrorKind : std::int32_t {
     Run = 2,       // a command failed: a built-in one, or one that no plug-in handled
     StepLimit = 3, // the run reached the bound set with Script::setStepLimit
     Plugin = 4,    // a plug-in returned Failed; the message is the plug-in's
+    // The host misused the engine during a run: compiled the running engine (refused, nothing
+    // changed), or replaced the run's variable table (the run ends at the command whose plug-in
+    // did it). The message says which.
+    HostMisuse = 5,
 };
 
 // A null errorPosition means success; callers test errorPosition alone. Every failure carries
@@ -38,6 +42,11 @@ struct TextLocation {
     std::size_t line = 0;
     std::size_t column = 0;
 };
+
+// The two-line report of a failure as the console program prints it: the message, a line end,
+// then `text` from errorPosition to its end, and a line end. `text` is the text that was
+// compiled, which errorPosition points into; for a position outside it the second line is empty.
+std::u16string errorReport(const Error& error, const std::u16string& text);
 
 // The line and column of `position`, a pointer into `text` (its end included). A position
 // outside the text gives line and column 0.

@@ -41,7 +41,14 @@ enum class MessageCode : std::int32_t {
     IfFormat = 211,
     IfOperators = 212,
     StepLimitReached = 213,
-    PluginFailed = 214, // a plug-in's own text, which has no code of its own
+    PluginFailed = 214,  // a plug-in's own text, which has no code of its own
+    CommandFailed = 215, // a plug-in failed and left no text
+    // The host's misuse of the engine during a run (ErrorKind::HostMisuse).
+    CompileWhileRunning = 216,
+    TableReplaced = 217,
+    // A run ended from outside: by its observer, by its cancellation.
+    ObserverStopped = 218,
+    RunCancelled = 219,
     // The console commands.
     NotAVariable = 301,
     CannotWrite = 302,
@@ -52,7 +59,8 @@ enum class MessageCode : std::int32_t {
     TooLarge = 404,
     BadBytes = 405,
     OutOfMemory = 406,
-    BadUtf8Bytes = 407,
+    BadUtf8Bytes = 407, // a file that begins with the UTF-8 mark
+    NotUtf8 = 408,      // a file that linescript-check was told is UTF-8
     // The checker's warnings: what runs, but is almost surely a slip.
     Unreachable = 501,
     LabelUnused = 502,
@@ -107,6 +115,13 @@ inline constexpr MessageRow Table[] = {
       u"greater_equal and less_equal."}},
     {MessageCode::StepLimitReached, {u"运行已达到步数上限。"}, {u"The run has reached its step limit."}},
     {MessageCode::PluginFailed, {u"", u""}, {u"", u""}},
+    {MessageCode::CommandFailed, {u"命令", u"执行失败。"}, {u"Command ", u" failed."}},
+    {MessageCode::CompileWhileRunning, {u"脚本正在运行，不能重新编译。"},
+     {u"The script is running: it cannot be compiled again."}},
+    {MessageCode::TableReplaced, {u"运行中的变量表被替换，运行已停止。"},
+     {u"The running script's variable table was replaced: the run has stopped."}},
+    {MessageCode::ObserverStopped, {u"运行已由观察者停止。"}, {u"The run was stopped by its observer."}},
+    {MessageCode::RunCancelled, {u"运行已被取消。"}, {u"The run was cancelled."}},
 
     {MessageCode::NotAVariable, {u"", u"不是变量。"}, {u"", u" is not a variable."}},
     {MessageCode::CannotWrite, {u"无法写入标准输出。"}, {u"Cannot write to standard output."}},
@@ -121,7 +136,10 @@ inline constexpr MessageRow Table[] = {
      {u"The script file holds bytes that are not valid in code page 936: ", u", at byte offset ",
       u"."}},
     {MessageCode::OutOfMemory, {u"内存不足，程序无法继续运行。"}, {u"Out of memory: the program cannot go on."}},
-    {MessageCode::BadUtf8Bytes, {u"脚本文件含有无效的UTF-8字节：", u"，字节偏移", u"。"},
+    {MessageCode::BadUtf8Bytes, {u"以UTF-8标记开头的脚本文件含有无效的UTF-8字节：", u"，字节偏移", u"。"},
+     {u"The script file begins with the UTF-8 mark but holds bytes that are not valid UTF-8: ",
+      u", at byte offset ", u"."}},
+    {MessageCode::NotUtf8, {u"脚本文件含有无效的UTF-8字节：", u"，字节偏移", u"。"},
      {u"The script file holds bytes that are not valid UTF-8: ", u", at byte offset ", u"."}},
 
     {MessageCode::Unreachable, {u"这一行永远不会运行：它前面是goto或exit，中间没有标号。"},
@@ -196,6 +214,14 @@ inline constexpr std::u16string_view IfFormat = rowOf(MessageCode::IfFormat).chi
 inline constexpr std::u16string_view IfOperators = rowOf(MessageCode::IfOperators).chinese[0];
 inline constexpr std::u16string_view StepLimitReached =
     rowOf(MessageCode::StepLimitReached).chinese[0];
+
+inline constexpr std::u16string_view CommandFailed = rowOf(MessageCode::CommandFailed).chinese[1];
+inline constexpr std::u16string_view CompileWhileRunning =
+    rowOf(MessageCode::CompileWhileRunning).chinese[0];
+inline constexpr std::u16string_view TableReplaced = rowOf(MessageCode::TableReplaced).chinese[0];
+inline constexpr std::u16string_view ObserverStopped =
+    rowOf(MessageCode::ObserverStopped).chinese[0];
+inline constexpr std::u16string_view RunCancelled = rowOf(MessageCode::RunCancelled).chinese[0];
 
 } // namespace messages
 } // namespace script

@@ -1,6 +1,7 @@
 // Script: the engine. It compiles a script text into commands and labels and runs them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,8 +17,21 @@ namespace script {
 
 namespace detail {
 struct Program;
-}
 
+// How many runs of an engine are under way. A moved engine's count stays its own.
+struct RunCount {
+    std::atomic<std::uint32_t> value{0};
+    RunCount() = default;
+    RunCount(RunCount&&) noexcept {}
+    RunCount& operator=(RunCount&&) noexcept { return *this; }
+};
+} // namespace detail
+
+// What the engine refuses or stops, with an Error of the kind ErrorKind::HostMisuse: compile
+// during a run of this engine, and a plug-in that replaces the run's variable table. What it
+// cannot detect, and what a host must therefore never do: destroy the engine, move it or assign
+// to it from inside one of its own runs (from a plug-in), and compile it or change its plug-ins
+// from another thread while it runs.
 class Script {
 public:
     Script();
@@ -26,11 +40,17 @@ public:
     Script& operator=(Script&&) noexcept;
 
     // Registers a plug-in, held by address and never owned. A plug-in already registered
-    // keeps its place; a null pointer is ignored.
+    // keeps its place; a null pointer is ignored. Registered during a run (by a plug-in), it is
+    // offered the commands from the next one on.
     void addPlugin(Plugin* plugin);
+    // Unregisters a plug-in; the others keep their order. False when it was not registered, or
+    // when the engine is running: a plug-in cannot be removed during a run (nothing changes).
+    bool removePlugin(Plugin* plugin);
 
     // Compiles `text`, replacing the commands and labels; the plug-ins stay. A failure has the
-    // kind ErrorKind::Compile and the line and column of errorPosition.
+    // kind ErrorKind::Compile and the line and column of errorPosition. During a run of this
+    // engine (from a plug-in) compile is refused: an Error of the kind ErrorKind::HostMisuse,
+    // positioned at the start of `text`, and the engine stays as it was.
     //
     // Who keeps the text alive: the caller. Positions in the commands and in every Error of
     // this engine point into `text` itself (the engine's own copy is not what they point to),
@@ -43,8 +63,9 @@ public:
 
     // Runs the compiled commands from the first against `environment`, which may already hold
     // variables. Ends after the last command, at `exit`, or at the first error, whose kind is
-    // ErrorKind::Run, StepLimit or Plugin, with the line and column of errorPosition.
-    // After a compile that failed it runs nothing and returns that compile's error again.
+    // ErrorKind::Run, StepLimit, Plugin or HostMisuse, with the line and column of
+    // errorPosition. After a compile that failed it runs nothing and returns that compile's
+    // error again.
     //
     // Contracts: an exception thrown by a plug-in leaves run as it came (the engine and the
     // environment stay usable; what ran before stays done). A plug-in may call run again, on
@@ -75,6 +96,7 @@ private:
     std::uint64_t stepLimit = 0;
     Error compileError; // what the last compile returned
     mutable bool commandsListed = false;
+    mutable detail::RunCount runs;
 };
 
 } // namespace script

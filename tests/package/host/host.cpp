@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <console/ConsoleCommands.h>
 #include <console/ConsoleMessages.h>
 #include <console/ConsolePlugin.h>
 #include <console/StreamConsole.h>
@@ -290,6 +291,72 @@ void contracts() {
     check(wrong == 0, "runs on several threads");
 }
 
+// Misuses the engine refuses or survives, and what a host gets instead.
+void misuses() {
+    script::Script aScript;
+    const std::u16string Other = u"set x 1\n";
+    script::Error refused;
+    script::CommandPlugin aPlugin;
+    check(!aPlugin.add(u"set", nullptr), "CommandPlugin refuses a built-in name");
+    aPlugin.add(u"recompile", [&](const script::Command&, script::Environment&, std::u16string&) {
+        refused = aScript.compile(Other);
+        return script::PluginResult::Handled;
+    });
+    aPlugin.add(u"reset",
+                [](const script::Command&, script::Environment& environment, std::u16string&) {
+                    environment = script::Environment();
+                    return script::PluginResult::Handled;
+                });
+    aPlugin.add(u"quiet", [](const script::Command&, script::Environment&, std::u16string&) {
+        return script::PluginResult::Failed;
+    });
+    aScript.addPlugin(&aPlugin);
+    const std::u16string Code = u"set a 1\nrecompile\nreset\nset b 2\n";
+    aScript.compile(Code);
+    script::Environment aEnvironment;
+    const script::Error aError = aScript.run(aEnvironment);
+    check(refused.kind == script::ErrorKind::HostMisuse &&
+              refused.message == script::messages::CompileWhileRunning,
+          "compile while running is refused");
+    check(aError.kind == script::ErrorKind::HostMisuse && aError.line == 3 &&
+              aError.message == script::messages::TableReplaced,
+          "a replaced table stops the run");
+    check(script::errorReport(aError, Code) ==
+              std::u16string(script::messages::TableReplaced) + u"\nreset\nset b 2\n\n",
+          "the two-line report");
+    const std::u16string Quiet = u"quiet\n";
+    aScript.compile(Quiet);
+    check(aScript.run(aEnvironment).message == u"命令quiet执行失败。", "a Failed without text");
+
+    script::Environment prepared;
+    prepared.set(u"p", u"1");
+    script::Environment copy = prepared, moved = std::move(prepared);
+    copy.set(u"p", u"2");
+    check(moved.get(u"p") == u"1" && copy.get(u"p") == u"2", "tables copy and move");
+    check(prepared.list().empty(), "a moved-from table is empty"); // NOLINT: on purpose
+    prepared.set(u"again", u"1");
+    check(prepared.contains(u"again"), "a moved-from table is usable");
+    check(aScript.removePlugin(&aPlugin) && aScript.getPlugins().empty(), "removePlugin");
+
+    // The console commands over the host's own streams, through StreamsPlugin.
+    struct Memory final : console::Streams {
+        std::u16string written;
+        void write(std::u16string_view text) override { written.append(text); }
+        void flush() override {}
+        std::int32_t peek() override { return -1; }
+        void take() override {}
+        bool outputFailed() override { return false; }
+    } memory;
+    console::StreamsPlugin onMemory(memory);
+    const std::u16string Write = u"set v 5\nwriteln \"v=\" v\n";
+    script::Script writer;
+    writer.addPlugin(&onMemory);
+    writer.compile(Write);
+    script::Environment forWriter;
+    check(writer.run(forWriter).kind == script::ErrorKind::None && memory.written == u"v=5\n",
+          "StreamsPlugin");
+}
+
 // Written with write only, never flushed by the host: the exit writes it.
 void consoleAtExit() {
     static ConsolePlugin aConsole;
@@ -318,6 +385,7 @@ int main(int argc, char** argv) {
     conversions();
     streams();
     contracts();
+    misuses();
     std::cout << "checked" << std::endl; // the host's own line, flushed before the console's
     consoleAtExit();
     return failures ? 1 : 0;
