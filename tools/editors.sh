@@ -45,7 +45,9 @@ echo "== editors: the VS Code extension"
 python3 editors/vscode/package_vsix.py --linux "$linux" --windows "$windows" \
     --picture build/editors/preview.png --out "$vsix"
 python3 editors/tests/check_vsix.py "$vsix"
-node editors/tests/extension_test.js "$vsix"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs" --target linescript
+node editors/tests/extension_test.js "$vsix" build/release/app/linescript
 echo "== editors: the server's benchmark once, so that it keeps working (its figures are not judged)"
 node bench/lsp/run.js "$linux" --vsix "$vsix" --quick
 echo "== editors: Neovim, Helix and Emacs configurations in docs/editors.md"

@@ -2,7 +2,8 @@
 // for the editor's API: the bundled language client loads from the .vsix's own packages,
 // activation registers both commands and starts the bundled server for this platform with
 // --stdio for linescript documents, and "Run this script" names the program after the script.
-// Usage: node extension_test.js FILE.vsix
+// Usage: node extension_test.js FILE.vsix [PROGRAM]   (PROGRAM: the console program to run a
+// script with, as the command does)
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -13,6 +14,7 @@ const Module = require('module');
 const {spawnSync} = require('child_process');
 
 const vsix = path.resolve(process.argv[2]);
+const consoleProgram = process.argv[3] && path.resolve(process.argv[3]);
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'linescript-vsix-'));
 test.after(() => fs.rmSync(dir, {recursive: true, force: true}));
 const unzip = spawnSync('python3', ['-c', 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])',
@@ -90,12 +92,25 @@ test('"Run this script" runs the program named after the script, beside it', () 
   assert.strictEqual(named, path.join(work, "my calc's.exe"));
   assert.strictEqual(fs.realpathSync(named), fs.realpathSync(program));
   assert.strictEqual(extension.programFor(script, program), named, 'a second run keeps the link');
-  // The terminal's line runs it from its folder, under its own name.
-  const line = extension.runLine(named);
-  const run = spawnSync('sh', ['-c', line], {cwd: work});
-  assert.strictEqual(String(run.stdout).trim(), "./my calc's.exe");
+  // The terminal runs it from its folder, by the full path of its own name.
+  const options = extension.terminalOptions(named);
+  assert.deepStrictEqual(options, {name: "my calc's.exe", cwd: work, shellPath: named, shellArgs: []});
+  const run = spawnSync(options.shellPath, options.shellArgs, {cwd: options.cwd});
+  assert.strictEqual(String(run.stdout).trim(), named);
   // Another program of that name is left alone.
   const other = path.join(work, 'other.txt');
   fs.writeFileSync(path.join(work, 'other.exe'), 'not the program');
   assert.throws(() => extension.programFor(other, program), /exists and is not/);
+});
+
+test('"Run this script" with the real program runs the script', {skip: !consoleProgram}, () => {
+  const extension = require(path.join(extensionDir, 'extension.js'));
+  const work = fs.mkdtempSync(path.join(dir, 'real-'));
+  const script = path.join(work, 'hello.txt');
+  fs.writeFileSync(script, 'set n 6\nmul n n 7\nwriteln "n=" n\n');
+  const options = extension.terminalOptions(extension.programFor(script, consoleProgram));
+  // In a session of its own, without a terminal, the final key wait returns at once.
+  const run = spawnSync('setsid', [options.shellPath, ...options.shellArgs], {cwd: options.cwd});
+  assert.strictEqual(run.status, 0, String(run.stderr));
+  assert.strictEqual(String(run.stdout), 'n=42\n');
 });

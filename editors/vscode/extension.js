@@ -53,10 +53,11 @@ function consoleProgram(settings = vscode.workspace.getConfiguration('linescript
   return undefined;
 }
 
-// The terminal's command line that runs `named` in its own folder.
-function runLine(named) {
-  const file = path.basename(named);
-  return process.platform === 'win32' ? `& '.\\${file}'` : `'./${file.replace(/'/g, "'\\''")}'`;
+// The terminal that runs `named` itself, in its own folder, with no shell between: whatever
+// shell the person uses, no quoting can go wrong, and the program is started by the full path
+// of its script's name, which is how it finds the script.
+function terminalOptions(named) {
+  return {name: path.basename(named), cwd: path.dirname(named), shellPath: named, shellArgs: []};
 }
 
 async function runScript() {
@@ -79,10 +80,7 @@ async function runScript() {
     vscode.window.showErrorMessage(`Run this script: ${e.message}`);
     return;
   }
-  const terminal = vscode.window.createTerminal({name: path.basename(editor.document.fileName),
-                                                 cwd: path.dirname(named)});
-  terminal.show();
-  terminal.sendText(runLine(named));
+  vscode.window.createTerminal(terminalOptions(named)).show();
 }
 
 // The current file becomes a linescript document, now and when next opened (the setting
@@ -124,4 +122,4 @@ function deactivate() {
   return client ? client.stop() : undefined;
 }
 
-module.exports = {activate, deactivate, programFor, serverPath, runLine};
+module.exports = {activate, deactivate, programFor, serverPath, terminalOptions};
