@@ -114,6 +114,7 @@
     if (noticeKey) $('notice-text').textContent = text(noticeKey, noticeArgs);
     setStatus(statusKey, statusArgs, statusProblem);
     showHints(lastReport);
+    if (lastReport && !problem.hidden) showMessage(lastReport);
   }
 
   // --- Editor: line numbers and the error mark -------------------------------------------------
@@ -155,9 +156,17 @@
     return Math.min(offset + column - 1, textValue.length);
   }
 
+  // The message as the program words it; in English, its English line under it.
+  function showMessage(report) {
+    problemMessage.textContent = report.message;
+    var english = $('problem-english');
+    english.textContent = report.english || '';
+    english.hidden = language !== 'en' || !report.english || report.english === report.message;
+  }
+
   function markError(report) {
     mark.hidden = false;
-    problemMessage.textContent = report.message;
+    showMessage(report);
     problem.hidden = false;
     editor.dataset.errorLine = report.line;
     editor.dataset.errorColumn = report.column;
@@ -176,6 +185,7 @@
     mark.hidden = true;
     problem.hidden = true;
     problemMessage.textContent = '';
+    $('problem-english').hidden = true;
     delete editor.dataset.errorLine;
     delete editor.dataset.errorColumn;
     lastReport = null;
