@@ -581,7 +581,8 @@
   }
 
   function scriptFromAddress() {
-    var m = /^#code=([A-Za-z0-9_-]*)$/.exec(location.hash);
+    // (a link to a step carries more after the script: &step=N, &input=...)
+    var m = /^#code=([A-Za-z0-9_-]*)(?:&|$)/.exec(location.hash);
     if (!m) return null;
     try { return fromBase64Url(m[1]); } catch (e) { return null; }
   }
@@ -741,5 +742,7 @@
     markError: function (report) { lastReport = report; markError(report); showHints(report); },
     clearMark: clearMark,
     language: function () { return language; },
+    toBase64Url: toBase64Url,
+    fromBase64Url: fromBase64Url,
   };
 })();

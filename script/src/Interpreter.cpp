@@ -5,7 +5,9 @@
 // Each branch makes its checks in the language's fixed order. Before it starts, a run resolves
 // every instruction's operands to the variables' table entries and to the constants that
 // compilation classified, so a command neither searches for a variable nor parses a number it
-// has seen before.
+// has seen before. A run that may end between commands (a step limit, an observer, a
+// cancellation) checks before each one, in a loop of its own; the plain run's loop checks
+// nothing.
 
 #include <cstring>
 
@@ -18,10 +20,15 @@ namespace detail {
 namespace {
 
 // The handlers of the common commands are inlined into both run loops.
+// What the checkpoints call stays out of line, so that the loop's every checkpoint stays small.
 #if defined(__GNUC__)
 #define HOT [[gnu::always_inline]] inline
+#define NOINLINE [[gnu::noinline]]
+#define COLD [[gnu::noinline, gnu::cold]]
 #else
 #define HOT inline
+#define NOINLINE
+#define COLD
 #endif
 
 constexpr State Exists = Slot::Exists;
@@ -90,9 +97,11 @@ struct Step {
 class Run {
 public:
     Run(const Program& program, const std::vector<Plugin*>& plugins, Environment& environment,
-        std::uint64_t stepLimit)
+        std::uint64_t stepLimit, const RunOptions& options)
         : program(program), plugins(plugins), environment(environment),
-          table(EnvironmentAccess::table(environment)), stepLimit(stepLimit) {}
+          table(EnvironmentAccess::table(environment)), stepLimit(stepLimit), stepsLeft(stepLimit),
+          observer(options.observer), cancellation(options.cancellation),
+          watched(observer || cancellation) {}
 
     Error execute();
 
@@ -103,6 +112,11 @@ private:
     // The table whose entries the steps point into, kept alive should a plug-in replace it.
     const std::shared_ptr<VariableTable> table;
     std::uint64_t stepLimit;
+    std::uint64_t stepsLeft;
+    Observer* observer;
+    const Cancellation* cancellation;
+    bool watched;                        // an observer or a cancellation
+    std::vector<TextLocation> locations; // of each command, when observed
     // The variables' table entries by number, then the constants, which are only ever read.
     std::vector<Slot*> values;
 
@@ -112,7 +126,21 @@ private:
     const Step* end = nullptr; // the End step: where every run ends
 
     void prepare();
-    template <bool bounded> void loop();
+    void locateCommands();
+    // The loop, checked when something may end the run between commands: a step limit, an
+    // observer or a cancellation. An unchecked run does nothing between its commands. Each form
+    // is a function of its own, so that neither shapes the other's code.
+    template <bool checked> NOINLINE void loop();
+    // Before each command of a checked run: false when the run stops there, the result set.
+    // The cancellation and the observer are looked at out of line.
+    // A command that the step limit stops is not shown to the observer.
+    HOT bool admitted(const Step* ip) {
+        if (stepLimit && stepsLeft-- == 0)
+            return halted(ip, ErrorKind::StepLimit, MessageCode::StepLimitReached);
+        return !watched || watch(ip);
+    }
+    bool watch(const Step* ip);
+    bool halted(const Step* ip, ErrorKind kind, MessageCode code);
 
     // The handlers' common case is inline: operands that exist and are already known to be
     // what the command needs. Everything else goes through the checks below, out of line, in
@@ -148,7 +176,7 @@ private:
 
 Error Run::execute() {
     prepare();
-    if (stepLimit)
+    if (stepLimit || watched)
         loop<true>();
     else
         loop<false>();
@@ -173,6 +201,35 @@ void Run::prepare() {
     }
     code = steps.data();
     end = code + steps.size() - 1;
+    if (observer) locateCommands();
+}
+
+// Each command's line and column, in one pass over the text (commands stand in text order). The
+// text's characters up to the last command's first one are all that is read.
+void Run::locateCommands() {
+    std::vector<std::size_t> offsets;
+    offsets.reserve(program.code.size());
+    for (const Instruction& instruction : program.code)
+        if (instruction.op != Op::End) offsets.push_back(instruction.offset());
+    locations = locate(program.text, offsets.empty() ? 0 : offsets.back() + 1, offsets);
+}
+
+NOINLINE bool Run::watch(const Step* ip) {
+    if (cancellation && cancellation->requested())
+        return halted(ip, ErrorKind::Cancelled, MessageCode::RunCancelled);
+    if (!observer) return true;
+    const std::size_t index = static_cast<std::size_t>(ip - code);
+    const StepView step{static_cast<std::uint32_t>(index), locations[index].line,
+                        locations[index].column, program.positionOf(program.code[index]),
+                        environment};
+    return observer->beforeCommand(step) ||
+           halted(ip, ErrorKind::Stopped, MessageCode::ObserverStopped);
+}
+
+COLD bool Run::halted(const Step* ip, ErrorKind kind, MessageCode code) {
+    stop(ip, code);
+    result.kind = kind;
+    return false;
 }
 
 // The loop dispatches on each instruction's op. With GCC and clang it is threaded: every
@@ -187,9 +244,13 @@ void Run::prepare() {
 #define THREADED_DISPATCH 0
 #endif
 
-template <bool bounded> void Run::loop() {
-    std::uint64_t stepsLeft = stepLimit;
+// The body is written once, for both forms: HANDLER names a handler's entry and NEXT goes on to
+// the instruction at ip; CHECKPOINT, before every instruction but End, is where a checked run
+// may stop.
+template <bool checked> void Run::loop() {
     const Step* ip = code;
+#define CHECKPOINT                                                                                 \
+    if (checked && ip != end && !admitted(ip)) return
 #if THREADED_DISPATCH
 #define LINESCRIPT_HANDLER_ADDRESS(name, shape, word, format, handler) &&Handle##name,
     static void* const handlers[] = {LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER_ADDRESS) &&
@@ -198,7 +259,7 @@ template <bool bounded> void Run::loop() {
 #define HANDLER(op) Handle##op
 #define NEXT                                                                                       \
     do {                                                                                           \
-        if (bounded && ip != end && stepsLeft-- == 0) goto StepLimit;                              \
+        CHECKPOINT;                                                                                \
         goto* handlers[static_cast<std::size_t>(ip->op)];                                          \
     } while (0)
     NEXT;
@@ -206,7 +267,7 @@ template <bool bounded> void Run::loop() {
 #define HANDLER(op) case Op::op
 #define NEXT continue
     for (;;) {
-        if (bounded && ip != end && stepsLeft-- == 0) goto StepLimit;
+        CHECKPOINT;
         switch (ip->op) {
 #endif
 #define LINESCRIPT_HANDLER(name, shape, word, format, handler)                                     \
@@ -221,7 +282,7 @@ template <bool bounded> void Run::loop() {
 #endif
 #undef NEXT
 #undef HANDLER
-StepLimit : stop(ip, MessageCode::StepLimitReached);
+#undef CHECKPOINT
 }
 
 #if THREADED_DISPATCH
@@ -381,8 +442,8 @@ const Step* Run::runPlugins(const Step* ip) {
 } // namespace
 
 Error runProgram(const Program& program, const std::vector<Plugin*>& plugins,
-                 Environment& environment, std::uint64_t stepLimit) {
-    return Run(program, plugins, environment, stepLimit).execute();
+                 Environment& environment, std::uint64_t stepLimit, const RunOptions& options) {
+    return Run(program, plugins, environment, stepLimit, options).execute();
 }
 
 } // namespace detail
