@@ -143,8 +143,11 @@ test('choosing a problem moves the cursor to it; the message shows on hover and 
   await page.click('#language');
   assert.match(await page.textContent('#problems-list li:nth-child(2)'),
                /Line 6: a不是数值。a is not a number\.LS208/);
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2 + 1);
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  // (The English page lays out anew: the mark is looked for again.)
+  await page.mouse.move(0, 0);
+  const again = await (await page.evaluateHandle(() => document.querySelector('.check-mark.warning'))).boundingBox();
+  await page.mouse.move(again.x + again.width / 2, again.y + again.height / 2);
+  await page.waitForFunction(() => document.getElementById('editor').dataset.checkTip === 'LS501');
   assert.match(await page.textContent('#check-tip'), /This line can never run/);
   await page.screenshot({path: path.join(pageDir, '..', 'web-check-en.png')});
   await page.click('#language');
