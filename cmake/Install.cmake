@@ -42,6 +42,7 @@ install(FILES
         script/include/script/Command.h script/include/script/CommandPlugin.h
         script/include/script/Environment.h script/include/script/Error.h
         script/include/script/LexerToken.h script/include/script/Messages.h
+        script/include/script/Observer.h
         script/include/script/Plugin.h script/include/script/Script.h
         script/include/script/Values.h script/include/script/Version.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/script COMPONENT development)

@@ -20,12 +20,13 @@ for preset in release asan; do
     ctest --preset "$preset" -j "$jobs"
 done
 
-# The run loop's portable switch, which no compiler here would otherwise build: the unit tests
-# and the differential test against the reference interpreter under it.
-echo "== portable dispatch: configure, build, unit and differential tests"
+# The run loop's portable switch, which no compiler here would otherwise build: the unit tests,
+# the differential test against the reference interpreter and the embedding tests under it.
+echo "== portable dispatch: configure, build, unit, differential and embedding tests"
 cmake --preset portable >/dev/null
 cmake --build --preset portable -j "$jobs"
 build/portable/tests/unit_tests --gtest_brief=1
+build/portable/tests/embedding_tests --gtest_brief=1
 
 # One compiled script run from several threads at once, as the embedding guide promises.
 echo "== ThreadSanitizer: configure, build, embedding tests"

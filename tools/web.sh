@@ -7,7 +7,8 @@
 #                        are missing
 #   tools/web.sh serve   builds, then serves build/web on http://localhost:8000
 #   tools/web.sh bench [OPTIONS]   builds, then measures the page (bench/web/run.js: size,
-#                        first result, the count workload against the native program)
+#                        first result, the count workload against the native program) and
+#                        the recording of a run (bench/web/record.js)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -43,7 +44,8 @@ build() {
     cmake --build --preset wasm -j "$jobs"
     local out=build/web
     rm -rf "$out" && mkdir -p "$out/examples"
-    cp web/index.html web/style.css web/app.js web/worker.js web/hints.js web/cp936.js "$out/"
+    cp web/index.html web/style.css web/app.js web/worker.js web/hints.js web/cp936.js \
+        web/trace.js web/step.js web/step.css "$out/"
     cp web/problems.js web/problems.css web/check-worker.js "$out/"
     cp build/wasm/web/linescript.js build/wasm/web/linescript.wasm "$out/"
     build/release/web/cp936_table "$out/cp936.bin"
@@ -76,9 +78,11 @@ test)
         exit 1
     fi
     echo "identical: $(wc -l <build/wasm/number_digest.txt) lines"
-    echo "== wasm: the end-to-end cases through the module under node"
+    echo "== wasm: the end-to-end cases through the module under node, plain and recorded"
     cp build/web/cp936.bin build/wasm/web/cp936.bin
     python3 tests/web/run_module_e2e.py build/wasm/web tests/e2e/cases
+    echo "== wasm: a recorded run's trace and its replay under node"
+    node tests/web/trace_test.js build/wasm/web
     echo "== the page's hints for learners under node"
     node tests/web/hints_test.js
     echo "== the page in headless Chromium"
@@ -86,17 +90,21 @@ test)
     node tests/web/page_test.js "$root/build/web" "$root/build/release/app/linescript"
     echo "== the page as a learner uses it, in headless Chromium"
     node tests/web/learner_test.js "$root/build/web"
+    echo "== the page's step view in headless Chromium (screenshots: build/step-*.png)"
+    node tests/web/step_test.js "$root/build/web"
     echo "== the checker in the page, in headless Chromium"
     node tests/web/check_test.js "$root/build/web"
     echo "== the page's benchmark once, so that it keeps working (its figures are not judged here)"
     node bench/web/run.js build/web build/release/app/linescript --quick \
         --workload count --workload arith --workload float --workload primes
+    node --expose-gc bench/web/record.js build/wasm/web --runs 1
     ;;
 bench)
     install_tools
     build
     npm_packages
     node bench/web/run.js build/web build/release/app/linescript "${@:2}"
+    node --expose-gc bench/web/record.js build/wasm/web
     ;;
 serve)
     install_tools

@@ -114,6 +114,7 @@
     if (noticeKey) $('notice-text').textContent = text(noticeKey, noticeArgs);
     setStatus(statusKey, statusArgs, statusProblem);
     showHints(lastReport);
+    if (lastReport && !problem.hidden) showMessage(lastReport);
   }
 
   // --- Editor: line numbers and the error mark -------------------------------------------------
@@ -155,9 +156,17 @@
     return Math.min(offset + column - 1, textValue.length);
   }
 
+  // The message as the program words it; in English, its English line under it.
+  function showMessage(report) {
+    problemMessage.textContent = report.message;
+    var english = $('problem-english');
+    english.textContent = report.english || '';
+    english.hidden = language !== 'en' || !report.english || report.english === report.message;
+  }
+
   function markError(report) {
     mark.hidden = false;
-    problemMessage.textContent = report.message;
+    showMessage(report);
     problem.hidden = false;
     editor.dataset.errorLine = report.line;
     editor.dataset.errorColumn = report.column;
@@ -176,6 +185,7 @@
     mark.hidden = true;
     problem.hidden = true;
     problemMessage.textContent = '';
+    $('problem-english').hidden = true;
     delete editor.dataset.errorLine;
     delete editor.dataset.errorColumn;
     lastReport = null;
@@ -571,7 +581,8 @@
   }
 
   function scriptFromAddress() {
-    var m = /^#code=([A-Za-z0-9_-]*)$/.exec(location.hash);
+    // (a link to a step carries more after the script: &step=N, &input=...)
+    var m = /^#code=([A-Za-z0-9_-]*)(?:&|$)/.exec(location.hash);
     if (!m) return null;
     try { return fromBase64Url(m[1]); } catch (e) { return null; }
   }
@@ -731,5 +742,7 @@
     markError: function (report) { lastReport = report; markError(report); showHints(report); },
     clearMark: clearMark,
     language: function () { return language; },
+    toBase64Url: toBase64Url,
+    fromBase64Url: fromBase64Url,
   };
 })();

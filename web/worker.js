@@ -1,9 +1,11 @@
 // The engine off the page's thread: this worker loads the module and runs one script at a time.
 // The page ends a run by ending the worker (an endless loop never returns to it) and starts a
 // new one.
-//   page -> worker: {type: 'run', text}, {type: 'input', line}, {type: 'eof'}
+//   page -> worker: {type: 'run', text, record}, {type: 'input', line}, {type: 'eof'}
 //   worker -> page: {type: 'ready'}, {type: 'output', text}, {type: 'waiting'},
-//                   {type: 'report', report, message, line, column}, {type: 'done', status}
+//                   {type: 'report', report, message, line, column, code, english},
+//                   {type: 'done', status},
+//                   {type: 'trace', piece} (a recorded run's, before its output is done)
 'use strict';
 importScripts('linescript.js');
 
@@ -38,7 +40,8 @@ var ready = createLinescript().then(function (module) {
   module.onOutput = postOutput;
   module.onReport = function (report) {
     postMessage({type: 'report', report: report.report, message: report.message,
-                 line: report.line, column: report.column});
+                 line: report.line, column: report.column, code: report.code,
+                 english: report.english});
   };
   module.waitInput = function () {
     if (!typed.length) postMessage({type: 'waiting'});
@@ -74,7 +77,12 @@ onmessage = function (event) {
   } else if (message.type === 'run') {
     ready.then(function (module) {
       typed = [];
-      return module.runScript(message.text).then(function (status) {
+      // A run asked to be recorded sends its trace in pieces (web/trace.js reads them).
+      module.onTrace = message.record ? function (piece) {
+        postMessage({type: 'trace', piece: piece},
+                    piece.steps ? [piece.steps.buffer, piece.changes.buffer] : []);
+      } : null;
+      return module.runScript(message.text, message.record).then(function (status) {
         postMessage({type: 'done', status: status});
       });
     });

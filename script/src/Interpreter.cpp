@@ -5,7 +5,9 @@
 // Each branch makes its checks in the language's fixed order. Before it starts, a run resolves
 // every instruction's operands to the variables' table entries and to the constants that
 // compilation classified, so a command neither searches for a variable nor parses a number it
-// has seen before.
+// has seen before. A run that may end between commands (a step limit, an observer, a
+// cancellation) checks before each one, in a loop of its own; the plain run's loop checks
+// nothing.
 
 #include <cstring>
 
@@ -17,11 +19,18 @@ namespace script {
 namespace detail {
 namespace {
 
-// The handlers of the common commands are inlined into both run loops.
+// The handlers of the common commands are inlined into both run loops; the general handlers
+// that the specialised forms hand over to, the plug-ins' offer and the errors stay out of line,
+// once each, so that the loops hold only their common paths. What the checkpoints call stays
+// out of line too, so that the loop's every checkpoint stays small.
 #if defined(__GNUC__)
 #define HOT [[gnu::always_inline]] inline
+#define NOINLINE [[gnu::noinline]]
+#define COLD [[gnu::noinline, gnu::cold]]
 #else
 #define HOT inline
+#define NOINLINE
+#define COLD
 #endif
 
 constexpr State Exists = Slot::Exists;
@@ -77,22 +86,105 @@ private:
     MessageCode outer;
 };
 
-// An instruction as one run executes it, its operands resolved to the values themselves.
-struct Step {
+// The specialised forms of the common commands, which a run picks for an instruction when it
+// starts: each row names the op it runs and the kind of its operands.
+//   VI, IV  a variable and a constant integer (that is also a number), in that order or the other
+//   VN, NV  a variable and a constant number (for add, minus and mul, one that is not an integer)
+//   VV      two variables (comparisons), one variable (if), none (goto)
+// A form holds its constant in the step and, for a jump, the address of the label's step: it is
+// picked only when the jump's label exists and a divisor constant is not 0. Whenever its
+// operands are not what it assumes (a variable that does not exist, or holds a text of another
+// kind, or a divisor variable that is 0) it hands the step to the op's general handler, which
+// makes every check in the command's order: a form changes nothing but the time.
+// clang-format off
+#define LINESCRIPT_FORMS(X)                                                                        \
+    X(Add, VI) X(Add, IV) X(Add, VN) X(Add, NV)                                                    \
+    X(Minus, VI) X(Minus, IV) X(Minus, VN) X(Minus, NV)                                            \
+    X(Mul, VI) X(Mul, IV) X(Mul, VN) X(Mul, NV)                                                    \
+    X(Div, VN) X(Div, NV)                                                                          \
+    X(Idiv, VI) X(Idiv, IV) X(Mod, VI) X(Mod, IV)                                                  \
+    X(CompareIs, VV) X(CompareIs, VN) X(CompareIs, NV)                                             \
+    X(CompareIsNot, VV) X(CompareIsNot, VN) X(CompareIsNot, NV)                                    \
+    X(CompareGreaterThan, VV) X(CompareGreaterThan, VN) X(CompareGreaterThan, NV)                  \
+    X(CompareLessThen, VV) X(CompareLessThen, VN) X(CompareLessThen, NV)                           \
+    X(CompareGreaterEqual, VV) X(CompareGreaterEqual, VN) X(CompareGreaterEqual, NV)               \
+    X(CompareLessEqual, VV) X(CompareLessEqual, VN) X(CompareLessEqual, NV)                        \
+    X(If, VV) X(Goto, VV)
+// clang-format on
+
+enum class Kind : std::uint8_t { VI, IV, VN, NV, VV };
+
+// What a step runs: an Op (its general handler), End, or a specialised form, numbered after End.
+using Form = std::uint8_t;
+
+struct FormRow {
     Op op;
-    Jump jump;
-    std::uint32_t label; // goto, if: the label's command index, or its name's index when missing
-    Slot* target;        // set, arithmetic: the variable assigned
-    const Slot* value1;  // the first value operand
-    const Slot* value2;  // the second
+    Kind kind;
+};
+inline constexpr FormRow Forms[] = {
+#define LINESCRIPT_FORM_ROW(op, kind) {Op::op, Kind::kind},
+    LINESCRIPT_FORMS(LINESCRIPT_FORM_ROW)
+#undef LINESCRIPT_FORM_ROW
+};
+constexpr Form FirstForm = static_cast<Form>(Op::End) + 1;
+
+// The form of each op and kind, FirstForm and up; 0 where Forms has no row for them.
+struct FormTable {
+    Form of[static_cast<std::size_t>(Op::End)][static_cast<std::size_t>(Kind::VV) + 1] = {};
+};
+inline constexpr FormTable FormsByOp = [] {
+    FormTable table;
+    for (std::size_t row = 0; row < std::size(Forms); ++row)
+        table.of[static_cast<std::size_t>(Forms[row].op)]
+                [static_cast<std::size_t>(Forms[row].kind)] = static_cast<Form>(FirstForm + row);
+    return table;
+}();
+static_assert(FirstForm + std::size(Forms) <= 256, "forms are numbered in a byte");
+
+constexpr bool isComparison(Op op) {
+    return op >= Op::CompareIs && op <= Op::CompareLessEqual;
+}
+
+// The number of the form of `op` with operands of `kind`: the portable loop's case labels.
+template <Op op, Kind kind>
+[[maybe_unused]] constexpr Form FormOf = [] {
+    std::size_t row = 0;
+    while (Forms[row].op != op || Forms[row].kind != kind)
+        ++row;
+    return static_cast<Form>(FirstForm + row);
+}();
+
+// An instruction as one run executes it, its operands resolved to the values themselves. In a
+// specialised form a constant operand's place holds the constant itself: its integer in the
+// integer forms, its number in the others.
+struct Step {
+    union Operand {
+        const Slot* value;
+        double number;
+        std::int32_t integer;
+    };
+    // The threaded loop replaces each form with the address of its handler when it starts, so
+    // that going on to a step is one jump through the step itself.
+    union {
+        Form form;
+        const void* address;
+    };
+    union {
+        Slot* target;   // set, arithmetic: the variable assigned
+        const Step* to; // goto, if: the label's step, when it exists
+    };
+    Operand operand1; // the first value operand
+    Operand operand2; // the second
 };
 
 class Run {
 public:
     Run(const Program& program, const std::vector<Plugin*>& plugins, Environment& environment,
-        std::uint64_t stepLimit)
+        std::uint64_t stepLimit, const RunOptions& options)
         : program(program), plugins(plugins), environment(environment),
-          table(EnvironmentAccess::table(environment)), stepLimit(stepLimit) {}
+          table(EnvironmentAccess::table(environment)), stepLimit(stepLimit), stepsLeft(stepLimit),
+          observer(options.observer), cancellation(options.cancellation),
+          watched(observer || cancellation) {}
 
     Error execute();
 
@@ -103,8 +195,14 @@ private:
     // The table whose entries the steps point into, kept alive should a plug-in replace it.
     const std::shared_ptr<VariableTable> table;
     std::uint64_t stepLimit;
+    std::uint64_t stepsLeft;
+    Observer* observer;
+    const Cancellation* cancellation;
+    bool watched;                        // an observer or a cancellation
+    std::vector<TextLocation> locations; // of each command, when observed
     // The variables' table entries by number, then the constants, which are only ever read.
     std::vector<Slot*> values;
+    std::uint32_t variableCount = 0;
 
     Error result;
     std::vector<Step> steps; // one per instruction
@@ -112,7 +210,22 @@ private:
     const Step* end = nullptr; // the End step: where every run ends
 
     void prepare();
-    template <bool bounded> void loop();
+    Form formOf(const Instruction& instruction, Step& step) const;
+    void locateCommands();
+    // The loop, checked when something may end the run between commands: a step limit, an
+    // observer or a cancellation. An unchecked run does nothing between its commands. Each form
+    // is a function of its own, so that neither shapes the other's code.
+    template <bool checked> NOINLINE void loop();
+    // Before each command of a checked run: false when the run stops there, the result set.
+    // The cancellation and the observer are looked at out of line.
+    // A command that the step limit stops is not shown to the observer.
+    HOT bool admitted(const Step* ip) {
+        if (stepLimit && stepsLeft-- == 0)
+            return halted(ip, ErrorKind::StepLimit, MessageCode::StepLimitReached);
+        return !watched || watch(ip);
+    }
+    bool watch(const Step* ip);
+    bool halted(const Step* ip, ErrorKind kind, MessageCode code);
 
     // The handlers' common case is inline: operands that exist and are already known to be
     // what the command needs. Everything else goes through the checks below, out of line, in
@@ -121,6 +234,9 @@ private:
     const Instruction& instructionOf(const Step* ip) const {
         return program.code[static_cast<std::size_t>(ip - code)];
     }
+    // A value operand of the step's instruction, also where its form holds a constant's number.
+    const Slot& value1Of(const Step* ip) const { return *values[instructionOf(ip).value1]; }
+    const Slot& value2Of(const Step* ip) const { return *values[instructionOf(ip).value2]; }
     // Sets the result: the run stops at the command of `ip` with `message`.
     void fail(const Step* ip, MessageCode code, std::u16string message);
     // The operand rule's check, then the value test, for one or two value operands given with
@@ -131,24 +247,37 @@ private:
 
     // Handlers take the instruction to run and return the one to run next; `end` stops.
     const Step* jump(const Step* ip) {
-        return ip->jump == Jump::Ready ? code + ip->label : missingLabel(ip);
+        return instructionOf(ip).jump == Jump::Ready ? ip->to : missingLabel(ip);
     }
-    const Step* missingLabel(const Step* ip);
-    const Step* stop(const Step* ip, MessageCode code);
+    COLD const Step* missingLabel(const Step* ip);
+    COLD const Step* stop(const Step* ip, MessageCode code);
 
     const Step* runExit(const Step*) { return end; }
-    const Step* runMalformed(const Step* ip);
+    COLD const Step* runMalformed(const Step* ip);
     HOT const Step* runSet(const Step* ip);
-    template <Op op> HOT const Step* runArithmetic(const Step* ip);
-    template <Op op> HOT const Step* runIntegerDivision(const Step* ip);
+    template <Op op> HOT const Step* runArithmetic(const Step* ip) {
+        return arithmetic<op>(ip, *ip->operand1.value, *ip->operand2.value);
+    }
+    template <Op op> HOT const Step* runIntegerDivision(const Step* ip) {
+        return integerDivision<op>(ip, *ip->operand1.value, *ip->operand2.value);
+    }
     HOT const Step* runIf(const Step* ip);
-    template <Op op> HOT const Step* runCompare(const Step* ip);
-    const Step* runPlugins(const Step* ip);
+    template <Op op> HOT const Step* runCompare(const Step* ip) {
+        return compare<op>(ip, *ip->operand1.value, *ip->operand2.value);
+    }
+    COLD const Step* runPlugins(const Step* ip);
+    template <Op op> HOT const Step* arithmetic(const Step* ip, const Slot& x, const Slot& y);
+    template <Op op> HOT const Step* integerDivision(const Step* ip, const Slot& x, const Slot& y);
+    template <Op op> HOT const Step* compare(const Step* ip, const Slot& x, const Slot& y);
+
+    // The specialised forms; the general handlers, out of line, take over from them.
+    template <Op op, Kind kind> HOT const Step* runForm(const Step* ip);
+    template <Op op> COLD const Step* general(const Step* ip);
 };
 
 Error Run::execute() {
     prepare();
-    if (stepLimit)
+    if (stepLimit || watched)
         loop<true>();
     else
         loop<false>();
@@ -156,23 +285,102 @@ Error Run::execute() {
 }
 
 // Each variable's table entry, found once (entries never move), and each instruction's operands
-// resolved to it or to a constant, as its shape has them.
+// resolved to it or to a constant, as its shape has them; then each step's form.
 void Run::prepare() {
     values.reserve(program.variableNames.size() + program.constants.size());
     for (const std::u16string& name : program.variableNames)
         values.push_back(&table->entries[name]);
     for (const Slot& constant : program.constants)
         values.push_back(const_cast<Slot*>(&constant));
-    steps.reserve(program.code.size());
-    for (const Instruction& instruction : program.code) {
-        const ShapeLayout& layout = layoutOf(instruction.op);
-        steps.push_back({instruction.op, instruction.jump, instruction.label,
-                         layout.target >= 0 ? values[instruction.target] : nullptr,
-                         layout.value1 >= 0 ? values[instruction.value1] : nullptr,
-                         layout.value2 >= 0 ? values[instruction.value2] : nullptr});
-    }
+    variableCount = program.variableCount();
+    steps.resize(program.code.size());
     code = steps.data();
     end = code + steps.size() - 1;
+    Step* step = steps.data();
+    for (const Instruction& instruction : program.code) {
+        const ShapeLayout& layout = layoutOf(instruction.op);
+        if (layout.label >= 0 && instruction.jump == Jump::Ready)
+            step->to = code + instruction.label;
+        else
+            step->target = layout.target >= 0 ? values[instruction.target] : nullptr;
+        step->operand1.value = layout.value1 >= 0 ? values[instruction.value1] : nullptr;
+        step->operand2.value = layout.value2 >= 0 ? values[instruction.value2] : nullptr;
+        step->form = formOf(instruction, *step);
+        ++step;
+    }
+    if (observer) locateCommands();
+}
+
+// Each command's line and column, in one pass over the text (commands stand in text order). The
+// text's characters up to the last command's first one are all that is read.
+void Run::locateCommands() {
+    std::vector<std::size_t> offsets;
+    offsets.reserve(program.code.size());
+    for (const Instruction& instruction : program.code)
+        if (instruction.op != Op::End) offsets.push_back(instruction.offset());
+    locations = locate(program.text, offsets.empty() ? 0 : offsets.back() + 1, offsets);
+}
+
+NOINLINE bool Run::watch(const Step* ip) {
+    if (cancellation && cancellation->requested())
+        return halted(ip, ErrorKind::Cancelled, MessageCode::RunCancelled);
+    if (!observer) return true;
+    const std::size_t index = static_cast<std::size_t>(ip - code);
+    const StepView step{static_cast<std::uint32_t>(index), locations[index].line,
+                        locations[index].column, program.positionOf(program.code[index]),
+                        environment};
+    return observer->beforeCommand(step) ||
+           halted(ip, ErrorKind::Stopped, MessageCode::ObserverStopped);
+}
+
+COLD bool Run::halted(const Step* ip, ErrorKind kind, MessageCode code) {
+    stop(ip, code);
+    result.kind = kind;
+    return false;
+}
+
+// The form of the instruction's op for the kind of its operands, its constant moved into the
+// step; the op itself (its general handler) when Forms has no row for them, or when the
+// constant is not one the form takes.
+Form Run::formOf(const Instruction& instruction, Step& step) const {
+    const Op op = instruction.op;
+    const auto general = static_cast<Form>(op);
+    if (op == Op::End) return general;
+    const ShapeLayout& layout = layoutOf(op);
+    if (layout.label >= 0 && instruction.jump != Jump::Ready) return general;
+    const bool variable1 = layout.value1 < 0 || instruction.value1 < variableCount;
+    const bool variable2 = layout.value2 < 0 || instruction.value2 < variableCount;
+    const auto formFor = [&](Kind kind) {
+        return FormsByOp.of[static_cast<std::size_t>(op)][static_cast<std::size_t>(kind)];
+    };
+    if (variable1 && variable2) return formFor(Kind::VV) ? formFor(Kind::VV) : general;
+    if (!variable1 && !variable2) return general;
+    const bool constantFirst = variable2;
+    Step::Operand& operand = constantFirst ? step.operand1 : step.operand2;
+    const Slot& constant = *operand.value;
+    const State state = constant.state();
+    // A divisor of 0 is the general handler's (its check comes after the operands').
+    const bool integerOnly = op == Op::Idiv || op == Op::Mod;
+    if (!constantFirst && (op == Op::Div || integerOnly) &&
+        (integerOnly ? constant.integer() == 0 : constant.number() == 0))
+        return general;
+    // The integer forms work out the constant's number from its integer: the two must be the
+    // same value (they are not for the integers that saturate).
+    const Form integerForm = formFor(constantFirst ? Kind::IV : Kind::VI);
+    if (integerForm && has(state, Integer) &&
+        (integerOnly || (has(state, Number) && constant.number() == constant.integer()))) {
+        operand.integer = constant.integer();
+        return integerForm;
+    }
+    // Add, minus and mul work on integers when both operands are: their number forms take
+    // only a constant that is not one.
+    const Form numberForm = formFor(constantFirst ? Kind::NV : Kind::VN);
+    if (numberForm && has(state, Number) &&
+        !(has(state, Integer) && (op == Op::Add || op == Op::Minus || op == Op::Mul))) {
+        operand.number = constant.number();
+        return numberForm;
+    }
+    return general;
 }
 
 // The loop dispatches on each instruction's op. With GCC and clang it is threaded: every
@@ -187,41 +395,61 @@ void Run::prepare() {
 #define THREADED_DISPATCH 0
 #endif
 
-template <bool bounded> void Run::loop() {
-    std::uint64_t stepsLeft = stepLimit;
+// The body is written once, for both forms: HANDLER names a handler's entry and NEXT goes on to
+// the instruction at ip; CHECKPOINT, before every instruction but End, is where a checked run
+// may stop.
+template <bool checked> void Run::loop() {
     const Step* ip = code;
+#define CHECKPOINT                                                                                 \
+    if (checked && ip != end && !admitted(ip)) return
 #if THREADED_DISPATCH
 #define LINESCRIPT_HANDLER_ADDRESS(name, shape, word, format, handler) &&Handle##name,
-    static void* const handlers[] = {LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER_ADDRESS) &&
-                                     HandleEnd};
+#define LINESCRIPT_FORM_ADDRESS(op, kind) &&Handle##op##kind,
+    static void* const handlers[] = {LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER_ADDRESS) && HandleEnd,
+                                     LINESCRIPT_FORMS(LINESCRIPT_FORM_ADDRESS)};
+#undef LINESCRIPT_FORM_ADDRESS
 #undef LINESCRIPT_HANDLER_ADDRESS
 #define HANDLER(op) Handle##op
+#define FORM_HANDLER(op, kind) Handle##op##kind
 #define NEXT                                                                                       \
     do {                                                                                           \
-        if (bounded && ip != end && stepsLeft-- == 0) goto StepLimit;                              \
-        goto* handlers[static_cast<std::size_t>(ip->op)];                                          \
+        CHECKPOINT;                                                                                \
+        goto * ip->address;                                                                        \
     } while (0)
+    for (Step& step : steps)
+        step.address = handlers[step.form];
     NEXT;
 #else
-#define HANDLER(op) case Op::op
+#define HANDLER(op) case static_cast<Form>(Op::op)
+#define FORM_HANDLER(op, kind) case FormOf<Op::op, Kind::kind>
 #define NEXT continue
     for (;;) {
-        if (bounded && ip != end && stepsLeft-- == 0) goto StepLimit;
-        switch (ip->op) {
+        CHECKPOINT;
+        switch (ip->form) {
 #endif
 #define LINESCRIPT_HANDLER(name, shape, word, format, handler)                                     \
     HANDLER(name) : ip = handler(ip);                                                              \
     NEXT;
     LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER)
 #undef LINESCRIPT_HANDLER
+#define LINESCRIPT_FORM_HANDLER(op, kind)                                                          \
+    FORM_HANDLER(op, kind) : ip = runForm<Op::op, Kind::kind>(ip);                                 \
+    NEXT;
+    LINESCRIPT_FORMS(LINESCRIPT_FORM_HANDLER)
+#undef LINESCRIPT_FORM_HANDLER
     HANDLER(End) : return;
+#if !THREADED_DISPATCH
+default:
+    return;
+#endif
 #if !THREADED_DISPATCH
 }
 }
 #endif
 #undef NEXT
+#undef FORM_HANDLER
 #undef HANDLER
-StepLimit : stop(ip, MessageCode::StepLimitReached);
+#undef CHECKPOINT
 }
 
 #if THREADED_DISPATCH
@@ -260,7 +488,8 @@ bool Run::checked(const Step* ip, const Slot& x, const Slot& y, State required, 
 
 const Step* Run::missingLabel(const Step* ip) {
     fail(ip, MessageCode::LabelMissing,
-         messages::format(MessageCode::LabelMissing, program.missingLabels[ip->label]));
+         messages::format(MessageCode::LabelMissing,
+                          program.missingLabels[instructionOf(ip).label]));
     return end;
 }
 
@@ -271,7 +500,7 @@ const Step* Run::runMalformed(const Step* ip) {
 
 // set target value
 const Step* Run::runSet(const Step* ip) {
-    const Slot& value = *ip->value1;
+    const Slot& value = *ip->operand1.value;
     if (!value.exists()) {
         checked(ip, value, instructionOf(ip).value1, Exists, {});
         return end;
@@ -282,9 +511,8 @@ const Step* Run::runSet(const Step* ip) {
 }
 
 // add target value1 value2    (likewise minus, mul, div)
-template <Op op> const Step* Run::runArithmetic(const Step* ip) {
-    const Slot& Param1 = *ip->value1;
-    const Slot& Param2 = *ip->value2;
+template <Op op>
+const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Param2) {
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
         !checked(ip, Param1, Param2, Number, MessageCode::NotANumber))
         return end;
@@ -303,9 +531,8 @@ template <Op op> const Step* Run::runArithmetic(const Step* ip) {
 }
 
 // idiv target value1 value2    (likewise mod)
-template <Op op> const Step* Run::runIntegerDivision(const Step* ip) {
-    const Slot& Param1 = *ip->value1;
-    const Slot& Param2 = *ip->value2;
+template <Op op>
+const Step* Run::integerDivision(const Step* ip, const Slot& Param1, const Slot& Param2) {
     if (!bothHave(Param1.state(), Param2.state(), Exists | Integer) &&
         !checked(ip, Param1, Param2, Integer, MessageCode::NotAnInteger))
         return end;
@@ -316,18 +543,16 @@ template <Op op> const Step* Run::runIntegerDivision(const Step* ip) {
 
 // if value goto label
 const Step* Run::runIf(const Step* ip) {
-    const Slot& Param1 = *ip->value1;
+    const Slot& Param1 = *ip->operand1.value;
     if (!has(Param1.state(), Exists | Integer) &&
         !checked(ip, Param1, instructionOf(ip).value1, Integer, MessageCode::NotAnInteger))
         return end;
-    if (ip->jump == Jump::BadShape) return stop(ip, MessageCode::IfFormat);
+    if (instructionOf(ip).jump == Jump::BadShape) return stop(ip, MessageCode::IfFormat);
     return Param1.integer() != 0 ? jump(ip) : ip + 1;
 }
 
 // if value1 opcode value2 goto label
-template <Op op> const Step* Run::runCompare(const Step* ip) {
-    const Slot& Param1 = *ip->value1;
-    const Slot& Param2 = *ip->value2;
+template <Op op> const Step* Run::compare(const Step* ip, const Slot& Param1, const Slot& Param2) {
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
         !checked(ip, Param1, Param2, Number, MessageCode::NotAnInteger))
         return end;
@@ -335,8 +560,94 @@ template <Op op> const Step* Run::runCompare(const Step* ip) {
         return stop(ip, MessageCode::IfOperators);
     } else {
         if (!compared<op>(Param1.number(), Param2.number())) return ip + 1;
-        if (ip->jump == Jump::BadShape) return stop(ip, MessageCode::IfFormat);
+        if (instructionOf(ip).jump == Jump::BadShape) return stop(ip, MessageCode::IfFormat);
         return jump(ip);
+    }
+}
+
+// The general handler of the op, for a step of any form, with the instruction's own operands.
+template <Op op> const Step* Run::general(const Step* ip) {
+    if constexpr (op == Op::Goto) {
+        return jump(ip);
+    } else if constexpr (op == Op::If) {
+        return runIf(ip);
+    } else if constexpr (isComparison(op)) {
+        return compare<op>(ip, value1Of(ip), value2Of(ip));
+    } else if constexpr (op == Op::Idiv || op == Op::Mod) {
+        return integerDivision<op>(ip, value1Of(ip), value2Of(ip));
+    } else {
+        return arithmetic<op>(ip, value1Of(ip), value2Of(ip));
+    }
+}
+
+template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
+    if constexpr (op == Op::Goto) {
+        return ip->to;
+    } else if constexpr (op == Op::If) {
+        const Slot& x = *ip->operand1.value;
+        if (!has(x.state(), Exists | Integer)) return general<op>(ip);
+        return x.integer() != 0 ? ip->to : ip + 1;
+    } else if constexpr (isComparison(op)) {
+        double a, b;
+        if constexpr (kind == Kind::VV) {
+            const Slot &x = *ip->operand1.value, &y = *ip->operand2.value;
+            if (!bothHave(x.state(), y.state(), Exists | Number)) return general<op>(ip);
+            a = x.number();
+            b = y.number();
+        } else {
+            const Slot& x = *(kind == Kind::VN ? ip->operand1 : ip->operand2).value;
+            if (!has(x.state(), Exists | Number)) return general<op>(ip);
+            a = kind == Kind::VN ? x.number() : ip->operand1.number;
+            b = kind == Kind::VN ? ip->operand2.number : x.number();
+        }
+        return compared<op>(a, b) ? ip->to : ip + 1;
+    } else {
+        // Arithmetic of a variable and a constant.
+        constexpr bool constantFirst = kind == Kind::IV || kind == Kind::NV;
+        const Slot& x = *(constantFirst ? ip->operand2 : ip->operand1).value;
+        const State state = x.state();
+        constexpr bool integerConstant = kind == Kind::VI || kind == Kind::IV;
+        const Step::Operand& constant = constantFirst ? ip->operand1 : ip->operand2;
+        const auto integers = [&](std::int32_t& a, std::int32_t& b) {
+            a = constantFirst ? constant.integer : x.integer();
+            b = constantFirst ? x.integer() : constant.integer;
+        };
+        const auto numbers = [&](double& a, double& b) {
+            const double k = integerConstant ? constant.integer : constant.number;
+            a = constantFirst ? k : x.number();
+            b = constantFirst ? x.number() : k;
+        };
+        if constexpr (op == Op::Idiv || op == Op::Mod) {
+            if (!has(state, Exists | Integer) || (constantFirst && x.integer() == 0))
+                return general<op>(ip);
+            std::int32_t a, b;
+            integers(a, b);
+            ip->target->setInteger(computed<op>(a, b));
+        } else if constexpr (op == Op::Div) {
+            if (!has(state, Exists | Number) || (constantFirst && x.number() == 0))
+                return general<op>(ip);
+            double a, b;
+            numbers(a, b);
+            ip->target->setNumber(a / b);
+        } else if constexpr (integerConstant) {
+            if (has(state, Exists | Integer | Number)) {
+                std::int32_t a, b;
+                integers(a, b);
+                ip->target->setInteger(computed<op>(a, b));
+            } else if (has(state, Exists | Number)) {
+                double a, b;
+                numbers(a, b);
+                ip->target->setNumber(computed<op>(a, b));
+            } else {
+                return general<op>(ip);
+            }
+        } else {
+            if (!has(state, Exists | Number)) return general<op>(ip);
+            double a, b;
+            numbers(a, b);
+            ip->target->setNumber(computed<op>(a, b));
+        }
+        return ip + 1;
     }
 }
 
@@ -381,8 +692,8 @@ const Step* Run::runPlugins(const Step* ip) {
 } // namespace
 
 Error runProgram(const Program& program, const std::vector<Plugin*>& plugins,
-                 Environment& environment, std::uint64_t stepLimit) {
-    return Run(program, plugins, environment, stepLimit).execute();
+                 Environment& environment, std::uint64_t stepLimit, const RunOptions& options) {
+    return Run(program, plugins, environment, stepLimit, options).execute();
 }
 
 } // namespace detail

@@ -20,6 +20,7 @@
 #include "script/Environment.h"
 #include "script/Error.h"
 #include "script/LexerToken.h"
+#include "script/Observer.h"
 #include "script/Plugin.h"
 
 namespace script::detail {
@@ -118,6 +119,6 @@ Error compileProgram(const std::u16string& text, Program& program,
 std::vector<Command> listCommands(const Program& program, const std::u16string& source);
 // Runs `program` from its first command (Interpreter.cpp).
 Error runProgram(const Program& program, const std::vector<Plugin*>& plugins,
-                 Environment& environment, std::uint64_t stepLimit);
+                 Environment& environment, std::uint64_t stepLimit, const RunOptions& options);
 
 } // namespace script::detail

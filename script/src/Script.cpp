@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "Program.h"
-#include "script/Messages.h"
 
 namespace script {
 
@@ -73,6 +72,10 @@ Error Script::compile(const std::u16string& text) {
 }
 
 Error Script::run(Environment& environment) const {
+    return run(environment, RunOptions{});
+}
+
+Error Script::run(Environment& environment, const RunOptions& options) const {
     if (compileError.errorPosition) return compileError;
     if (!program) return Error{};
     struct Running {
@@ -80,12 +83,10 @@ Error Script::run(Environment& environment) const {
         explicit Running(std::atomic<std::uint32_t>& count) : count(count) { ++count; }
         ~Running() { --count; }
     } running(runs.value);
-    Error aError = detail::runProgram(*program, plugins, environment, stepLimit);
+    Error aError = detail::runProgram(*program, plugins, environment, stepLimit, options);
     if (aError.errorPosition) {
-        // The run tags a plug-in's failure.
-        if (aError.kind == ErrorKind::None)
-            aError.kind = aError.code == MessageCode::StepLimitReached ? ErrorKind::StepLimit
-                                                                       : ErrorKind::Run;
+        // The run tags the failures that are not a command's own.
+        if (aError.kind == ErrorKind::None) aError.kind = ErrorKind::Run;
         locateIn(aError, source, program->text);
     }
     return aError;

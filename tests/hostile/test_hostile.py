@@ -20,6 +20,7 @@ import unittest
 PROGRAM = None
 BIG = False
 FAIL_NEW = None
+FAIL_NEW_PROGRAM = None  # the program built with the shared C++ runtime, when PROGRAM is not
 TIMEOUT = 120
 
 
@@ -30,10 +31,10 @@ def gbk(text):
 class Sandbox:
     """A temporary directory with the program linked as NAME.exe and NAME.txt beside it."""
 
-    def __init__(self, script_bytes, name="case"):
+    def __init__(self, script_bytes, name="case", program=None):
         self.dir = tempfile.TemporaryDirectory(prefix="hostile-")
         self.path = os.path.join(self.dir.name, name + ".exe")
-        os.symlink(os.path.abspath(PROGRAM), self.path)
+        os.symlink(os.path.abspath(program or PROGRAM), self.path)
         with open(os.path.join(self.dir.name, name + ".txt"), "wb") as f:
             if isinstance(script_bytes, bytes):
                 f.write(script_bytes)
@@ -273,7 +274,8 @@ class OutOfMemory(unittest.TestCase):
     def test_every_allocation_failing_in_turn(self):
         if not FAIL_NEW:
             self.skipTest("needs --fail-new (the release build)")
-        box = Sandbox(OUT_OF_MEMORY_SCRIPT)
+        # A preloaded operator new replaces only one that the program does not link in.
+        box = Sandbox(OUT_OF_MEMORY_SCRIPT, program=FAIL_NEW_PROGRAM)
         try:
             normal = box.run(b"12\n")
             self.assertEqual(normal.returncode, 0)
@@ -362,13 +364,16 @@ class KeyWait(unittest.TestCase):
 
 
 def main():
-    global PROGRAM, BIG, FAIL_NEW
+    global PROGRAM, BIG, FAIL_NEW, FAIL_NEW_PROGRAM
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--big", action="store_true")
     parser.add_argument("--fail-new", help="the preloaded allocator that fails on request")
+    parser.add_argument("--fail-new-program",
+                        help="the program to fail allocations in, when not --program")
     args, rest = parser.parse_known_args()
     PROGRAM, BIG, FAIL_NEW = args.program, args.big, args.fail_new
+    FAIL_NEW_PROGRAM = args.fail_new_program
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
     failed = len(result.failures) + len(result.errors)
     print(f"{result.testsRun - failed} passed, {failed} failed")

@@ -17,8 +17,115 @@
 
 using reference::Case;
 using reference::ScriptGenerator;
+using reference::generated::Arithmetic;
+using reference::generated::Operators;
 
 namespace {
+
+// Loops made of the shapes that the run loop specialises: arithmetic of a variable and a
+// constant in either order, comparisons of a variable with a constant or another variable,
+// if on a variable, jumps back, forward and to themselves, labels that are missing. The
+// constants are of every kind a form tells apart (integers, numbers, 0, the saturating
+// integers, infinity, texts), and the values the loop works on change kind as it goes.
+class LoopGenerator {
+public:
+    explicit LoopGenerator(std::uint32_t seed) : rng(seed) {}
+
+    Case next() {
+        Case aCase;
+        std::u16string& text = aCase.text;
+        text += u"set i " + pick(Starts) + u"\n";
+        if (chance(30)) text += u"fwd:\n";
+        text += u"top:\n";
+        for (int k = 1 + below(5); k > 0; --k)
+            text += line() + u"\n";
+        // The loop's own step and test, in the order the forms take them and the other.
+        text += words({pick(Steps), u"i", u"i", pick(Small)}) + u"\n";
+        if (chance(50))
+            text += words({u"if", u"i", pick(Operators), pick(Bounds), u"goto", label()});
+        else
+            text += words({u"if", pick(Bounds), pick(Operators), u"i", u"goto", label()});
+        text += u"\n";
+        if (chance(20)) text += u"spin:\ngoto spin\n";
+        text += u"mid:\nwriteln i \" \" x \" \" y \" \" n\n";
+        if (chance(30)) text += u"goto " + label() + u"\n";
+        text += u"end:\n";
+        for (const char16_t* name : {u"x", u"y", u"n"})
+            if (chance(90)) aCase.initial[name] = unquoted(constant());
+        aCase.input = u"4 2.5 abc 1e3";
+        aCase.names = {u"i", u"x", u"y", u"n", u"z"};
+        aCase.stepLimit = 1 + below(300);
+        aCase.runs = chance(20) ? 2 : 1;
+        return aCase;
+    }
+
+private:
+    // clang-format off
+    const std::vector<std::u16string> Constants = {
+        u"0", u"1", u"2", u"3", u"7", u"1000", u"2147483647", u"\"-1\"", u"\"-3\"", u"0.5",
+        u"2.5", u"0.1", u"1.0", u"\"1e3\"", u"100000000000000000", u"\"-1e17\"", u"\"1e400\"",
+        u"\"-2147483648\"", u"99999999999", u"\"abc\"", u"\" 7\"", u"\"\"", u"\"0x10\"",
+        u"\"\uFF11\uFF12\"",
+    };
+    // clang-format on
+    const std::vector<std::u16string> Starts = {u"0", u"1", u"\"-5\"", u"0.5", u"2147483640"};
+    const std::vector<std::u16string> Steps = {u"add", u"add", u"minus", u"mul"};
+    const std::vector<std::u16string> Small = {u"1", u"1", u"2", u"0.5", u"\"-1\"", u"0"};
+    const std::vector<std::u16string> Bounds = {u"5", u"9", u"\"-4\"", u"4.5", u"0", u"\"abc\""};
+    const std::vector<std::u16string> Labels = {u"top", u"top", u"top", u"mid",
+                                                u"end", u"fwd", u"gone"};
+    const std::vector<std::u16string> Variables = {u"x", u"y", u"n", u"i", u"z"};
+    std::mt19937 rng;
+
+    int below(int n) { return static_cast<int>(rng() % static_cast<std::uint32_t>(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    const std::u16string& pick(const std::vector<std::u16string>& from) {
+        return from[static_cast<std::size_t>(below(static_cast<int>(from.size())))];
+    }
+    static std::u16string unquoted(const std::u16string& token) {
+        if (token.empty() || token.front() != u'"') return token;
+        return token.substr(1, token.size() - 2);
+    }
+    static std::u16string words(const std::vector<std::u16string>& pieces) {
+        std::u16string text;
+        for (const std::u16string& piece : pieces)
+            text += (text.empty() ? u"" : u" ") + piece;
+        return text;
+    }
+    std::u16string constant() { return pick(Constants); }
+    std::u16string variable() { return pick(Variables); }
+    std::u16string label() {
+        std::u16string l = pick(Labels);
+        return l == u"fwd" || l == u"mid" ? (chance(50) ? l : u"top") : l;
+    }
+
+    std::u16string line() {
+        switch (below(10)) {
+        case 0:
+        case 1:
+            return words({pick(Arithmetic), variable(), variable(), constant()});
+        case 2:
+            return words({pick(Arithmetic), variable(), constant(), variable()});
+        case 3:
+            return words({pick(Arithmetic), variable(), variable(), variable()});
+        case 4:
+            return words({u"if", variable(), pick(Operators), chance(50) ? constant() : variable(),
+                          chance(95) ? u"goto" : u"jump", label()});
+        case 5:
+            return words({u"if", constant(), pick(Operators), variable(), u"goto", label()});
+        case 6:
+            return words({u"if", variable(), u"goto", label()});
+        case 7:
+            // A value that changes kind while the loop runs.
+            return words({u"if", u"i", u"is", pick({u"2", u"3", u"4"}), u"goto", u"mid"}) + u"\n" +
+                   words({u"set", variable(), constant()});
+        case 8:
+            return words({pick({u"tally", u"read"}), variable()});
+        default:
+            return words({u"set", variable(), chance(50) ? constant() : variable()});
+        }
+    }
+};
 
 std::u16string counted(const std::u16string& body, int times) {
     return u"set i 0\ntop:\n" + body + u"\nadd i i 1\nif i less_then " +
@@ -32,6 +139,74 @@ TEST(Differential, GeneratedScriptsRunAsTheReferenceRunsThem) {
         std::string report = reference::compare(aCase);
         ASSERT_TRUE(report.empty()) << "script " << i << ": " << report;
     }
+}
+
+TEST(Differential, GeneratedLoopsOfTheSpecialisedShapesRunAsTheReferenceRunsThem) {
+    LoopGenerator generator(20261225);
+    for (int i = 0; i < 6000; ++i) {
+        Case aCase = generator.next();
+        std::string report = reference::compare(aCase);
+        ASSERT_TRUE(report.empty()) << "script " << i << ": " << report;
+    }
+}
+
+// The step limit falls on every step of loops whose commands the run loop specialises, and
+// of their general forms, within and after the loop's first passes.
+TEST(Differential, StepLimitFallsOnEveryStepOfASpecialisedLoop) {
+    const std::vector<std::u16string> loops = {
+        u"set i 0\ntop:\nadd i i 1\nif i less_then 6 goto top\nwriteln i",
+        u"set i 0\ntop:\nadd i 1 i\nif 6 greater_than i goto top\nwriteln i",
+        u"set i 7\ntop:\nminus i i 1\nif i goto top\nwriteln i",
+        u"set d 2\nset n 30\ntop:\nmul s d d\nif s greater_than n goto out\nmod r n d\n"
+        u"add d d 1\nif r goto top\nout:\nwriteln d",
+        u"set s 0\nset i 1\ntop:\ndiv t 1 i\nadd s s t\nadd i i 1\nif i less_equal 5 goto "
+        u"top\nwriteln s",
+        u"set x 1\ntop:\nmul x x 1.5\nif x less_then 20.25 goto top\nwriteln x",
+        u"set i 0\ntop:\nadd i i 1\nif i is 3 goto mid\ngoto top\nmid:\nset i \"abc\"\n"
+        u"add i i 1",
+        u"spin:\ngoto spin",
+        u"set i 0\ntop:\nadd i i 1\nif i less_then 4 goto gone\nwriteln i",
+    };
+    for (const std::u16string& loop : loops) {
+        for (std::uint64_t limit = 1; limit <= 60; ++limit) {
+            Case aCase;
+            aCase.text = loop;
+            aCase.names = {u"i", u"d", u"n", u"s", u"r", u"t", u"x"};
+            aCase.stepLimit = limit;
+            std::string report = reference::compare(aCase);
+            EXPECT_TRUE(report.empty()) << report;
+        }
+    }
+}
+
+// A comparison right after arithmetic, for every operator in both orders and against a
+// variable, on results that are less, equal (0 and -0 too), greater and unordered (NaN).
+TEST(Differential, ComparisonsAfterArithmeticOnEveryOutcome) {
+    const std::vector<std::u16string> results = {
+        u"minus y x x",    // NaN, from infinity minus infinity
+        u"add y x 1",      // infinity
+        u"mul y z \"-1\"", // -0 from 0
+        u"add y z 3",      // 3
+        u"div y z 4",      // 0
+        u"minus y z 1.5",  // -1.5
+    };
+    const std::vector<std::u16string> tests = {u"if y OP 3 goto yes", u"if 0 OP y goto yes",
+                                               u"if y OP z goto yes", u"if x OP y goto yes"};
+    for (const std::u16string& result : results)
+        for (const std::u16string& test : tests)
+            for (const std::u16string& op : Operators) {
+                std::u16string line = test;
+                line.replace(line.find(u"OP"), 2, op);
+                Case aCase;
+                aCase.text = u"set x \"1e400\"\nset z 0\n" + result + u"\n" + line +
+                             u"\nwriteln \"no\"\nexit\nyes:\nwriteln \"yes\"";
+                aCase.names = {u"x", u"y", u"z"};
+                for (std::uint64_t limit : {1000, 3, 4}) {
+                    aCase.stepLimit = limit;
+                    std::string report = reference::compare(aCase);
+                    EXPECT_TRUE(report.empty()) << report;
+                }
+            }
 }
 
 // Loops whose values change kind from pass to pass: integer to number, text to integer, a

@@ -1,4 +1,4 @@
-// locate: line and column of a position, over every kind of line end.
+// locate: line and column of a position, and of many in one pass, over every kind of line end.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,24 @@ TEST(Locate, LinesAndColumns) {
         EXPECT_EQ(where.line, c.line) << c.offset;
         EXPECT_EQ(where.column, c.column) << c.offset;
     }
+}
+
+TEST(Locate, ManyOffsetsInOnePassGiveWhatEachGivesAlone) {
+    const std::u16string text = u"ab\ncd\r\nef\rgh中x";
+    std::vector<std::size_t> offsets;
+    for (std::size_t offset = 0; offset <= text.size(); ++offset)
+        offsets.push_back(offset);
+    offsets.push_back(3);               // before the one before it
+    offsets.push_back(text.size() + 1); // past the end
+    const auto many = script::locate(text.data(), text.size(), offsets);
+    ASSERT_EQ(many.size(), offsets.size());
+    for (std::size_t k = 0; k <= text.size(); ++k) {
+        const script::TextLocation alone = script::locate(text, text.data() + offsets[k]);
+        EXPECT_EQ(many[k].line, alone.line) << k;
+        EXPECT_EQ(many[k].column, alone.column) << k;
+    }
+    EXPECT_EQ(many[many.size() - 2].line, 0u);
+    EXPECT_EQ(many.back().line, 0u);
 }
 
 TEST(Locate, PositionsOutsideTheText) {

@@ -10,6 +10,7 @@
 #include "console/ConsoleCommands.h"
 #include "script/CommandPlugin.h"
 #include "script/Messages.h"
+#include "script/Observer.h"
 #include "script/Script.h"
 
 using script::Error;
@@ -177,6 +178,30 @@ TEST(Messages, PluginFailuresCarryTheReportedCode) {
     EXPECT_EQ(outcome(u"reported\nplain\n", &plugin).code, MessageCode::PluginFailed);
     EXPECT_EQ(outcome(u"operand y\n", &plugin).code, MessageCode::VariableMissing);
     EXPECT_EQ(outcome(u"nested\n", &plugin).code, MessageCode::PluginFailed);
+}
+
+// A run ended from outside carries its code: by its observer, by its cancellation.
+TEST(Messages, RunsEndedFromOutsideCarryTheirCodes) {
+    struct Refusing final : script::Observer {
+        bool beforeCommand(const script::StepView& step) override { return step.index < 1; }
+    } observer;
+    script::Script aScript;
+    const std::u16string Code = u"set a 1\nset b 2\n";
+    ASSERT_EQ(aScript.compile(Code).code, MessageCode::None);
+    script::Environment aEnvironment;
+    script::RunOptions watched;
+    watched.observer = &observer;
+    Error aError = aScript.run(aEnvironment, watched);
+    EXPECT_EQ(aError.kind, ErrorKind::Stopped);
+    EXPECT_EQ(aError.code, MessageCode::ObserverStopped);
+    EXPECT_EQ(aError.message, messages::ObserverStopped);
+    script::Cancellation cancellation;
+    cancellation.request();
+    script::RunOptions cancelled;
+    cancelled.cancellation = &cancellation;
+    aError = aScript.run(aEnvironment, cancelled);
+    EXPECT_EQ(aError.kind, ErrorKind::Cancelled);
+    EXPECT_EQ(aError.code, MessageCode::RunCancelled);
 }
 
 // The host's misuse carries its code too.

@@ -1,8 +1,9 @@
 // The checker in the playground, in headless Chromium: a misspelt command marked while it is
 // typed, under its exact columns; the problems list with each line, choosing one moving the
 // cursor there; the message on hover and at the caret, in English too; no mark on a clean
-// script; a run whatever the checker says; typing in a 10,000-line script with no long stall of
-// the page (the check runs in a worker). Screenshots: build/web-check*.png.
+// script; a run whatever the checker says, its error in English with the English line under the
+// program's message; typing in a 10,000-line script with no long stall of the page (the check
+// runs in a worker). Screenshots: build/web-check*.png.
 // Usage: node check_test.js PAGE_DIR
 'use strict';
 const test = require('node:test');
@@ -142,8 +143,11 @@ test('choosing a problem moves the cursor to it; the message shows on hover and 
   await page.click('#language');
   assert.match(await page.textContent('#problems-list li:nth-child(2)'),
                /Line 6: a不是数值。a is not a number\.LS208/);
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2 + 1);
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  // (The English page lays out anew: the mark is looked for again.)
+  await page.mouse.move(0, 0);
+  const again = await (await page.evaluateHandle(() => document.querySelector('.check-mark.warning'))).boundingBox();
+  await page.mouse.move(again.x + again.width / 2, again.y + again.height / 2);
+  await page.waitForFunction(() => document.getElementById('editor').dataset.checkTip === 'LS501');
   assert.match(await page.textContent('#check-tip'), /This line can never run/);
   await page.screenshot({path: path.join(pageDir, '..', 'web-check-en.png')});
   await page.click('#language');
@@ -165,6 +169,23 @@ test('a clean script has no marks, and a script with errors still runs', async (
   await page.click('#run');
   await waitDone(page);
   assert.strictEqual(await printed(page), 'ok\n');
+  assert.deepStrictEqual(page.problems, []);
+  await page.context().close();
+});
+
+test("a run's error in English shows the English line under the program's message", async () => {
+  const page = await openPage();
+  await setEditor(page, 'set x 1\nwriteln "a" y\n');
+  await page.click('#run');
+  await waitDone(page);
+  assert.strictEqual(await page.textContent('#problem-message'), '变量y不存在。');
+  assert.strictEqual(await page.isHidden('#problem-english'), true, 'in Chinese, the message alone');
+  await page.click('#language');
+  assert.strictEqual(await page.textContent('#problem-english'), 'Variable y does not exist.');
+  assert.strictEqual(await page.isVisible('#problem-english'), true);
+  await page.screenshot({path: path.join(pageDir, '..', 'web-check-run-en.png')});
+  await page.click('#language');
+  assert.strictEqual(await page.isHidden('#problem-english'), true);
   assert.deepStrictEqual(page.problems, []);
   await page.context().close();
 });

@@ -6,8 +6,9 @@ engine and the console commands is run through the module by module_driver.js, a
 page's console shows, encoded in code page 936, must be the bytes the program prints. A case is
 left out, with its reason, when it is about the program as a host: its argument 0, the script
 file's place or bytes (a zero byte ends the script there, invalid bytes stop the program, the
-UTF-8 mark makes it UTF-8),
-standard error, an exit code other than 0, or one system only (Ctrl+Z). The last line printed is
+UTF-8 mark makes it UTF-8), standard error, an exit code other than 0, or one system only
+(Ctrl+Z). Each case also runs with recording on, and its trace must replay to the plain run's
+output and variables (the checks are in module_driver.js). The last line printed is
 `N passed, N failed, N skipped`.
 
 Usage: run_module_e2e.py BUILD_DIR CASES_DIR...
@@ -75,13 +76,15 @@ def main():
         os.unlink(request)
     results = json.loads(done.stdout)
 
-    passed = failed = 0
+    passed = failed = steps = 0
     for (label, case), result in zip(cases, results):
         if "skip" in result:
             skipped.setdefault(result["skip"], []).append(label)
             continue
         got = base64.b64decode(result["stdout"])
         failures = run_e2e.compare_stream("stdout", case.stdout, got)
+        failures += ["recorded and replayed: " + problem for problem in result["replay"]]
+        steps += result["steps"]
         if failures:
             failed += 1
             print(f"FAIL {label}")
@@ -91,6 +94,7 @@ def main():
             passed += 1
     for reason, where in sorted(skipped.items()):
         print(f"left out ({reason}): {len(where)}")
+    print(f"recorded and replayed: {steps} steps in all")
     print(f"{passed} passed, {failed} failed, {sum(len(w) for w in skipped.values())} skipped")
     return 1 if failed or not passed else 0
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "script/Messages.h"
 
@@ -20,6 +21,8 @@ enum class ErrorKind : std::int32_t {
     // changed), or replaced the run's variable table (the run ends at the command whose plug-in
     // did it). The message says which.
     HostMisuse = 5,
+    Stopped = 6,   // the run's Observer ended it; the command at errorPosition did not run
+    Cancelled = 7, // the run's Cancellation was requested; the command at errorPosition did not run
 };
 
 // A null errorPosition means success; callers test errorPosition alone. Every failure carries
@@ -51,5 +54,9 @@ std::u16string errorReport(const Error& error, const std::u16string& text);
 // The line and column of `position`, a pointer into `text` (its end included). A position
 // outside the text gives line and column 0.
 TextLocation locate(const std::u16string& text, const char16_t* position);
+// The line and column of each of `offsets` into the `size` characters at `text`, in one pass: an
+// offset before the one before it, or past the end, gives line and column 0.
+std::vector<TextLocation> locate(const char16_t* text, std::size_t size,
+                                 const std::vector<std::size_t>& offsets);
 
 } // namespace script

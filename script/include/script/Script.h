@@ -11,6 +11,7 @@
 #include "script/Command.h"
 #include "script/Environment.h"
 #include "script/Error.h"
+#include "script/Observer.h"
 #include "script/Plugin.h"
 
 namespace script {
@@ -73,6 +74,9 @@ public:
     // run from several threads at once, each with an environment of its own, as long as its
     // plug-ins allow it and nothing compiles it or registers a plug-in meanwhile.
     Error run(Environment& environment) const;
+    // The same run, followed by options.observer before every command and ended before the
+    // next command once options.cancellation is requested (ErrorKind::Stopped, Cancelled).
+    Error run(Environment& environment, const RunOptions& options) const;
 
     // Bounds every later run to `steps` executed commands; 0, the default, means no bound.
     // A run that has executed that many commands and would execute another stops before it,
