@@ -118,9 +118,13 @@
   }
 
   // --- Editor: line numbers and the error mark -------------------------------------------------
+  // The numbers are drawn again only when the count of lines or the marked line changes: a
+  // keystroke in a long script must not redraw ten thousand of them.
+  var gutterLines = 0;
   function updateGutter() {
     var lines = editor.value.split(/\r\n|\r|\n/).length;
-    if (gutter.childNodes.length !== lines || gutter.dataset.marked) {
+    if (gutterLines !== lines || gutter.dataset.marked) {
+      gutterLines = lines;
       var parts = [];
       var marked = lastReport && !mark.hidden ? lastReport.line : 0;
       for (var i = 1; i <= lines; ++i)
