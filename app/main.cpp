@@ -55,29 +55,6 @@ std::u16string asciiDigits(std::size_t n) {
     return digits;
 }
 
-// The mark with which editors begin UTF-8 text (U+FEFF).
-constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
-
-enum class Decoded { Ok, BadCp936, BadUtf8 };
-
-// Decodes the script up to its first zero byte. It is code page 936, except for what an editor
-// that saves UTF-8 writes, which no code page 936 script that runs begins with or consists of:
-// a file that begins with the UTF-8 mark is UTF-8 (the mark is no part of the script), and so
-// is a file that is valid UTF-8 but not valid code page 936. A file valid in both is code page
-// 936. On failure `badOffset` is the offset of the first bad byte in the file.
-Decoded decodeScript(std::string_view bytes, std::u16string& Code, std::size_t& badOffset) {
-    bytes = bytes.substr(0, bytes.find('\0'));
-    if (bytes.substr(0, Utf8Mark.size()) == Utf8Mark) {
-        if (platform::decodeUtf8(bytes.substr(Utf8Mark.size()), Code, badOffset))
-            return Decoded::Ok;
-        badOffset += Utf8Mark.size();
-        return Decoded::BadUtf8;
-    }
-    if (platform::decodeCp936(bytes, Code, badOffset)) return Decoded::Ok;
-    std::size_t utf8BadOffset = 0;
-    return platform::decodeUtf8(bytes, Code, utf8BadOffset) ? Decoded::Ok : Decoded::BadCp936;
-}
-
 // Reads and decodes the script; returns 0 or the exit code of a host failure.
 int loadScript(const platform::ScriptPath& path, std::u16string& Code) {
     std::string bytes;
@@ -92,11 +69,13 @@ int loadScript(const platform::ScriptPath& path, std::u16string& Code) {
         return hostFailure(messages::TooLarge, path.display);
     }
     std::size_t badOffset = 0;
-    const Decoded decoded = decodeScript(bytes, Code, badOffset);
-    if (decoded == Decoded::Ok) return 0;
+    const platform::ScriptDecoding decoded = platform::decodeScript(bytes, Code, badOffset);
+    if (decoded == platform::ScriptDecoding::Cp936 || decoded == platform::ScriptDecoding::Utf8)
+        return 0;
     std::u16string at(messages::AtOffset);
     at += asciiDigits(badOffset);
-    return hostFailure(decoded == Decoded::BadUtf8 ? messages::BadUtf8Bytes : messages::BadBytes,
+    return hostFailure(decoded == platform::ScriptDecoding::BadUtf8 ? messages::BadUtf8Bytes
+                                                                    : messages::BadBytes,
                        path.display, at);
 }
 

@@ -1,5 +1,5 @@
 # Install rules in two components, which the Debian packages follow:
-#   program      the console program, its manual pages (English and Chinese), the guides and the
+#   program      the console program and the checking program, their manual pages (English and Chinese), the guides and the
 #                example scripts: package linescript
 #   development  the engine, console commands, console and platform libraries with their public headers, the
 #                exported CMake package (find_package(linescript)), the pkg-config file, the
@@ -15,9 +15,11 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(devDocDir ${CMAKE_INSTALL_DATAROOTDIR}/doc/linescript-dev)
-if(TARGET linescript)
-    install(TARGETS linescript RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-endif()
+foreach(program linescript linescript-check)
+    if(TARGET ${program})
+        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+    endif()
+endforeach()
 
 # The libraries and their headers.
 foreach(library engine commands console platform)
@@ -36,6 +38,7 @@ install(TARGETS linescript_engine linescript_commands linescript_console linescr
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES
+        script/include/script/Check.h
         script/include/script/Command.h script/include/script/CommandPlugin.h
         script/include/script/Environment.h script/include/script/Error.h
         script/include/script/LexerToken.h script/include/script/Messages.h
@@ -69,7 +72,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/linescript.pc
 # Documents. Each package's folder under share/doc holds its copyright and changelog.
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program
         FILES_MATCHING PATTERN "*.txt" PATTERN "embed" EXCLUDE)
-install(FILES README.md docs/guide.zh.md docs/guide.en.md
+install(FILES README.md docs/guide.zh.md docs/guide.en.md docs/codes.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(FILES docs/embedding.md DESTINATION ${devDocDir} COMPONENT development)
 install(FILES examples/embed/CMakeLists.txt examples/embed/main.cpp examples/embed/dice.txt
@@ -94,12 +97,18 @@ endfunction()
 if(GZIP AND NOT WIN32)
     linescript_compressed(${debianDir}/linescript.1 linescript.1.gz)
     linescript_compressed(${debianDir}/linescript.zh_CN.1 linescript.zh_CN.1.gz)
+    linescript_compressed(${debianDir}/linescript-check.1 linescript-check.1.gz)
+    linescript_compressed(${debianDir}/linescript-check.zh_CN.1 linescript-check.zh_CN.1.gz)
     linescript_compressed(${debianDir}/changelog changelog.gz)
     get_property(compressed GLOBAL PROPERTY linescriptCompressed)
     add_custom_target(linescript_debian_files ALL DEPENDS ${compressed})
     install(FILES ${compressedDir}/linescript.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
     install(FILES ${compressedDir}/linescript.zh_CN.1.gz RENAME linescript.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1 COMPONENT program)
+    install(FILES ${compressedDir}/linescript-check.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+    install(FILES ${compressedDir}/linescript-check.zh_CN.1.gz RENAME linescript-check.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1 COMPONENT program)
     foreach(component program development)
         set(docDir ${CMAKE_INSTALL_DOCDIR})
@@ -147,7 +156,8 @@ linescript runs scripts of a small line-oriented command language: variables
 whose values are text, arithmetic, labels and jumps, and console input and
 output. The program runs the script named after itself (demo.txt for a
 program called demo), read in code page 936 (GBK); its messages are in
-simplified Chinese.")
+simplified Chinese. linescript-check finds a script's errors without running
+it, in the form editors and build tools read.")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
 "embeddable engine of the linescript script language (development files)
 The static libraries and headers of the linescript engine, its console

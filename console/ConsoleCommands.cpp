@@ -3,18 +3,27 @@
 
 #include "console/ConsoleCommands.h"
 
-#include "console/ConsoleMessages.h"
+#include "script/Check.h"
 #include "script/CommandPlugin.h"
+#include "script/Messages.h"
 #include "script/Values.h"
 
 using script::Command;
 using script::Environment;
 using script::LexerToken;
 using script::LexerTokenType;
+using script::MessageCode;
 using script::PluginResult;
 
 namespace console {
 namespace {
+
+// Fails the command with the message of `code`, which the run's Error then carries.
+PluginResult failed(std::u16string& message, MessageCode code, std::u16string_view argument = {}) {
+    message = script::messages::format(code, argument);
+    script::reportFailure(code);
+    return PluginResult::Failed;
+}
 
 // The white space that separates the words `read` takes: the engine's one set.
 bool isWordSpace(std::int32_t c) {
@@ -78,8 +87,7 @@ PluginResult read(const Command& command, Environment& environment, std::u16stri
                   Streams& streams) {
     for (const LexerToken& Token : command.arguments) {
         if (Token.type != LexerTokenType::Identifier) {
-            message.assign(Token.text).append(messages::NotAVariable);
-            return PluginResult::Failed;
+            return failed(message, MessageCode::NotAVariable, Token.text);
         }
         environment.set(Token.text, readWord(streams));
     }
@@ -89,8 +97,7 @@ PluginResult read(const Command& command, Environment& environment, std::u16stri
 // Output that can no longer be written stops the run: a script has no use in going on.
 PluginResult checkedOutput(PluginResult result, std::u16string& message, Streams& streams) {
     if (result == PluginResult::Handled && streams.outputFailed()) {
-        message.assign(messages::CannotWrite);
-        return PluginResult::Failed;
+        return failed(message, MessageCode::CannotWrite);
     }
     return result;
 }
@@ -99,11 +106,11 @@ PluginResult checkedOutput(PluginResult result, std::u16string& message, Streams
 
 PluginResult runConsoleCommand(const Command& command, Environment& environment,
                                std::u16string& message, Streams& streams) {
-    if (command.name == u"write")
+    if (command.name == script::ConsoleWrite)
         return checkedOutput(write(command, environment, message, streams), message, streams);
-    if (command.name == u"writeln")
+    if (command.name == script::ConsoleWriteln)
         return checkedOutput(writeln(command, environment, message, streams), message, streams);
-    if (command.name == u"read") return read(command, environment, message, streams);
+    if (command.name == script::ConsoleRead) return read(command, environment, message, streams);
     return PluginResult::NotHandled;
 }
 

@@ -2,9 +2,12 @@
 // the fuzzer's bytes. Each byte picks a piece of script from an alphabet of command names,
 // variables, labels, operand tokens and line ends, so that most inputs compile and run; a byte
 // 0xFF ends the script, and each byte after it picks a word of the input that read consumes.
-// Any difference between the two runs aborts with a report.
+// Any difference between the two runs aborts with a report, and so does script::check when it
+// disagrees with the runs (reference::compareWithCheck), told of the probe's commands or not.
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,5 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     aCase.stepLimit = 2000;
     aCase.runs = 2;
     reference::requireSame(aCase);
+    const reference::CheckAgreement agreements[] = {{{u"note", u"fail", u"odd", u"tally"}, false},
+                                                    {{}, false}};
+    for (const reference::CheckAgreement& agreement : agreements) {
+        const std::string disagreement = reference::compareWithCheck(aCase, agreement);
+        if (disagreement.empty()) continue;
+        std::fprintf(stderr, "%s\n", disagreement.c_str());
+        std::abort();
+    }
     return 0;
 }

@@ -115,4 +115,17 @@ std::string encodeText(std::u16string_view text, Encoding encoding) {
     return encodeCp936(text);
 }
 
+ScriptDecoding decodeScript(std::string_view bytes, std::u16string& text, std::size_t& badOffset) {
+    constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF"; // U+FEFF, with which editors begin UTF-8
+    bytes = bytes.substr(0, bytes.find('\0'));
+    if (bytes.substr(0, Utf8Mark.size()) == Utf8Mark) {
+        if (decodeUtf8(bytes.substr(Utf8Mark.size()), text, badOffset)) return ScriptDecoding::Utf8;
+        badOffset += Utf8Mark.size();
+        return ScriptDecoding::BadUtf8;
+    }
+    if (decodeText(bytes, Encoding::Cp936, text, badOffset)) return ScriptDecoding::Cp936;
+    std::size_t utf8BadOffset = 0;
+    return decodeUtf8(bytes, text, utf8BadOffset) ? ScriptDecoding::Utf8 : ScriptDecoding::BadCp936;
+}
+
 } // namespace platform

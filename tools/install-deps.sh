@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing on Debian 12:
-#   install-deps.sh            what building and running the program needs (CMake, Ninja, g++)
+#   install-deps.sh            what building and running the program needs (CMake, Ninja, g++,
+#                              and nlohmann-json for the language server)
 #   install-deps.sh --tests    that, and what the tests need: the sanitizer build's clang,
 #                              GoogleTest, Google Benchmark, Python, the packaging tools and the
 #                              benchmark peers that the quick benchmark run checks against
 #   install-deps.sh PACKAGE... those packages, without recommended packages
 set -euo pipefail
 
-build=(cmake ninja-build g++)
+build=(cmake ninja-build g++ nlohmann-json3-dev)
 tests=(clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 pkg-config dpkg-dev file
        time lua5.4 tcl8.6 hyperfine)
 options=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-compiles the Windows build and runs its tests under Wine: the platform smoke test, code
 # page 936 against the POSIX build's for every input, the whole end-to-end suite, and the zip
-# for Windows users (its contents, and calc.exe run from it).
+# for Windows users (its contents, and calc.exe run from it), and the language server's stdio test.
 # Installs MinGW-w64 and Wine first when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +26,9 @@ python3 tests/windows/compare_cp936.py --wine "$WINE" --posix build/release/test
 echo "== windows: end-to-end cases under Wine"
 python3 tests/e2e/run_e2e.py --program $build/app/linescript.exe --runner "$WINE" --windows \
     --spawn $build/tests/windows/spawn.exe tests/e2e/cases
+echo "== windows: the language server over standard input and output under Wine"
+node tests/lsp/server_test.js $build/lsp/linescript-lsp.exe --runner "$WINE"
 echo "== windows: the zip"
 zip=$(ls -t $build/linescript-*-win64.zip | head -n 1) # the newest, should the version change
 python3 tests/windows/check_zip.py --wine "$WINE" --zip "$zip" --exe $build/app/linescript.exe \
-    --examples examples
+    --checker $build/check/linescript-check.exe --examples examples

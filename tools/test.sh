@@ -2,11 +2,14 @@
 # Builds and runs every test in the release and the sanitizer build, the unit tests again with
 # the run loop's portable dispatch and the embedding tests under ThreadSanitizer, fuzzes the
 # engine briefly, tests the browser playground (tools/web.sh), then cross-builds for Windows and
-# runs its tests under Wine. Installs the build dependencies first when they are missing.
+# runs its tests under Wine, and tests the editor support and packages the VS Code extension
+# (tools/editors.sh). Installs the build dependencies first when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh --tests
+# node runs the language server's tests (Debian's nodejs; a node from elsewhere is kept).
+command -v node >/dev/null || bash tools/install-deps.sh nodejs npm
 
 jobs=$(nproc 2>/dev/null || echo 2)
 for preset in release asan; do
@@ -37,3 +40,4 @@ fuzz_seconds=${LINESCRIPT_FUZZ_SECONDS:-30}
 
 bash tools/web.sh test
 bash tools/test-windows.sh
+bash tools/editors.sh test

@@ -46,6 +46,7 @@ build() {
     rm -rf "$out" && mkdir -p "$out/examples"
     cp web/index.html web/style.css web/app.js web/worker.js web/hints.js web/cp936.js \
         web/trace.js web/step.js web/step.css "$out/"
+    cp web/problems.js web/problems.css web/check-worker.js "$out/"
     cp build/wasm/web/linescript.js build/wasm/web/linescript.wasm "$out/"
     build/release/web/cp936_table "$out/cp936.bin"
     cp examples/calc.txt examples/table.txt examples/guess.txt examples/primes.txt "$out/examples/"
@@ -54,6 +55,8 @@ build() {
     for guide in zh en; do
         /usr/bin/python3 tools/guide-html.py "docs/guide.$guide.md" "$out/guide.$guide.html"
     done
+    # The message codes, which the problems list links.
+    /usr/bin/python3 tools/guide-html.py docs/codes.md "$out/codes.html"
     echo "== the page is in $out"
 }
 
@@ -89,6 +92,8 @@ test)
     node tests/web/learner_test.js "$root/build/web"
     echo "== the page's step view in headless Chromium (screenshots: build/step-*.png)"
     node tests/web/step_test.js "$root/build/web"
+    echo "== the checker in the page, in headless Chromium"
+    node tests/web/check_test.js "$root/build/web"
     echo "== the page's benchmark once, so that it keeps working (its figures are not judged here)"
     node bench/web/run.js build/web build/release/app/linescript --quick \
         --workload count --workload arith --workload float --workload primes

@@ -114,12 +114,17 @@
     if (noticeKey) $('notice-text').textContent = text(noticeKey, noticeArgs);
     setStatus(statusKey, statusArgs, statusProblem);
     showHints(lastReport);
+    if (lastReport && !problem.hidden) showMessage(lastReport);
   }
 
   // --- Editor: line numbers and the error mark -------------------------------------------------
+  // The numbers are drawn again only when the count of lines or the marked line changes: a
+  // keystroke in a long script must not redraw ten thousand of them.
+  var gutterLines = 0;
   function updateGutter() {
     var lines = editor.value.split(/\r\n|\r|\n/).length;
-    if (gutter.childNodes.length !== lines || gutter.dataset.marked) {
+    if (gutterLines !== lines || gutter.dataset.marked) {
+      gutterLines = lines;
       var parts = [];
       var marked = lastReport && !mark.hidden ? lastReport.line : 0;
       for (var i = 1; i <= lines; ++i)
@@ -155,9 +160,17 @@
     return Math.min(offset + column - 1, textValue.length);
   }
 
+  // The message as the program words it; in English, its English line under it.
+  function showMessage(report) {
+    problemMessage.textContent = report.message;
+    var english = $('problem-english');
+    english.textContent = report.english || '';
+    english.hidden = language !== 'en' || !report.english || report.english === report.message;
+  }
+
   function markError(report) {
     mark.hidden = false;
-    problemMessage.textContent = report.message;
+    showMessage(report);
     problem.hidden = false;
     editor.dataset.errorLine = report.line;
     editor.dataset.errorColumn = report.column;
@@ -176,6 +189,7 @@
     mark.hidden = true;
     problem.hidden = true;
     problemMessage.textContent = '';
+    $('problem-english').hidden = true;
     delete editor.dataset.errorLine;
     delete editor.dataset.errorColumn;
     lastReport = null;
@@ -446,6 +460,7 @@
     updateGutter();
     keepScript();
     updateFileName();
+    editor.dispatchEvent(new Event('scriptset')); // for the parts of the page that follow the script
   }
 
   // The person's script survives a reload: it is kept in the browser's storage at each change.

@@ -3,7 +3,8 @@
 // new one.
 //   page -> worker: {type: 'run', text, record}, {type: 'input', line}, {type: 'eof'}
 //   worker -> page: {type: 'ready'}, {type: 'output', text}, {type: 'waiting'},
-//                   {type: 'report', report, message, line, column}, {type: 'done', status},
+//                   {type: 'report', report, message, line, column, code, english},
+//                   {type: 'done', status},
 //                   {type: 'trace', piece} (a recorded run's, before its output is done)
 'use strict';
 importScripts('linescript.js');
@@ -39,7 +40,8 @@ var ready = createLinescript().then(function (module) {
   module.onOutput = postOutput;
   module.onReport = function (report) {
     postMessage({type: 'report', report: report.report, message: report.message,
-                 line: report.line, column: report.column});
+                 line: report.line, column: report.column, code: report.code,
+                 english: report.english});
   };
   module.waitInput = function () {
     if (!typed.length) postMessage({type: 'waiting'});

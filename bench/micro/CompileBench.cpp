@@ -1,8 +1,10 @@
-// Micro-benchmarks of Script::compile on generated scripts of a given number of lines.
+// Micro-benchmarks of Script::compile, and of script::check beside it, on generated scripts of a
+// given number of lines.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "script/Check.h"
 #include "script/Script.h"
 
 namespace {
@@ -42,6 +44,17 @@ void compileScript(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0)); // lines per second
 }
 
+// The same scripts checked: every line tokenized twice, the labels, jumps and variables learnt.
+void checkScript(benchmark::State& state) {
+    const std::u16string Code = makeScript(state.range(0));
+    for (auto _ : state) {
+        std::vector<script::Finding> findings = script::check(Code);
+        benchmark::DoNotOptimize(findings);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 } // namespace
 
 BENCHMARK(compileScript)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(checkScript)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);

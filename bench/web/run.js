@@ -7,7 +7,9 @@
 //     context (nothing cached), served from the loopback address;
 //   - workloads: a workload of bench/workloads run in the page (Run clicked to the run's end,
 //     in one page) and by the native program, in turn, after one run of each; medians, and
-//     the page's first run apart; both must print the same.
+//     the page's first run apart; both must print the same;
+//   - check: the checker's worker checking a 10,000-line script, as it reports its own time
+//     (the call of the module's check, without the messages between the page and the worker).
 // Usage: node bench/web/run.js PAGE_DIR NATIVE_PROGRAM [--runs N] [--loads N] [--workload NAME]...
 //        [--verbose] [--quick]   (--runs: timed runs of each workload, default 10; --loads: page
 //        loads, default 10; --workload: count unless named, one that reads no input; --verbose:
@@ -27,6 +29,7 @@ const Cp936 = require(path.join(REPOSITORY, 'web/cp936.js'));
 const SIZE_BUDGET = 200 * 1024; // page and module together, gzipped
 const SPEED_TARGET = 2; // the page's time over the native program's
 const MODULE_FILES = ['linescript.js', 'linescript.wasm'];
+const CHECK_TARGET = 50; // ms for the check of a 10,000-line script
 
 function parseArguments(argv) {
   const options = {runs: 10, loads: 10, workloads: [], verbose: false, quick: false};
@@ -219,6 +222,34 @@ async function workloads(browser, base, options, codec) {
   return ratios;
 }
 
+// A 10,000-line script as learners' scripts go (labels, loops, arithmetic, output, a slip now
+// and then), checked again after each change of one character.
+async function checkTime(browser, base, options) {
+  const context = await browser.newContext({viewport: {width: 1200, height: 800}});
+  const page = await context.newPage();
+  await page.goto(base);
+  await page.waitForSelector('body[data-check="done"]');
+  const lines = ['set total 0', 'set i 0'];
+  for (let k = 0; lines.length < 10000; ++k) {
+    lines.push(`l${k}:`, 'add i i 1', `mul x i ${k % 9 + 1}`, 'add total total x',
+               `if i less_then ${k * 3} goto l${k}`, `writeln "step ${k}: " total`,
+               k % 50 === 0 ? 'writln total' : 'write ""', `div y total ${k + 2}`, 'writeln y');
+  }
+  const runs = options.quick ? 1 : options.runs;
+  const times = [];
+  for (let i = 0; i <= runs; ++i) {
+    await setEditor(page, lines.join('\n') + '\n' + 'x'.repeat(i % 2) + '\n');
+    await page.waitForSelector('body[data-check="done"]');
+    times.push(Number(await page.getAttribute('#problems', 'data-ms')));
+  }
+  times.shift();
+  const ms = median(times);
+  const verdict = options.quick ? '' : ` (target ${CHECK_TARGET}: ${ms <= CHECK_TARGET ? 'within' : 'OVER'})`;
+  console.log(`== check: the worker's check of ${lines.length} lines, median of ${runs}: ${ms.toFixed(1)} ms${verdict}`);
+  if (options.verbose) console.log(`  ${times.map((t) => t.toFixed(1)).join(' ')}`);
+  await context.close();
+}
+
 async function main() {
   const options = parseArguments(process.argv.slice(2));
   const codec = new Cp936(fs.readFileSync(path.join(options.pageDir, 'cp936.bin')).buffer);
@@ -232,6 +263,7 @@ async function main() {
                 ` ${os.cpus().length} cores (${os.cpus()[0].model}), load average ${load()}`);
     await firstResult(browser, base, options.loads);
     await workloads(browser, base, options, codec);
+    await checkTime(browser, base, options);
     console.log(`load average at the end: ${load()}`);
   } finally {
     await browser.close();

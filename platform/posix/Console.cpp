@@ -16,6 +16,7 @@
 
 #include "Cp936.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 namespace platform {
 namespace {
@@ -133,6 +134,18 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(count));
     }
     return true;
+}
+
+// Set by writeUtf8ToPipes: output streams that are no terminal get UTF-8.
+bool pipesSpeakUtf8 = false;
+
+// Appends `text` encoded as the stream `fd` speaks it.
+void encodeFor(int fd, const detail::Charset& charset, std::u16string_view text,
+               std::string& bytes) {
+    if (pipesSpeakUtf8 && !isatty(fd))
+        bytes += encodeUtf8(text);
+    else
+        charset.encodeAppend(text, bytes);
 }
 
 struct Output {
@@ -262,8 +275,15 @@ struct SignalGuard {
 
 } // namespace
 
+void writeUtf8ToPipes() {
+    pipesSpeakUtf8 = true;
+}
+
 void writeOut(std::u16string_view text) {
-    outCharset().encodeAppend(text, output.pending);
+    if (pipesSpeakUtf8)
+        encodeFor(STDOUT_FILENO, outCharset(), text, output.pending);
+    else
+        outCharset().encodeAppend(text, output.pending);
     if (output.pending.size() >= EarlyWriteSize) drainOutput();
 }
 
@@ -284,7 +304,7 @@ void writeErrLine(std::u16string_view text) {
     static const detail::Charset& charset = charsetOf(STDERR_FILENO);
     drainOutput(); // what was written before goes out before the line
     std::string line;
-    charset.encodeAppend(text, line);
+    encodeFor(STDERR_FILENO, charset, text, line);
     line += '\n';
     writeAll(STDERR_FILENO, line);
 }

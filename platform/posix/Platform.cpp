@@ -78,13 +78,11 @@ bool deriveScriptPath(const NativeChar* arg0, ScriptPath& path) {
     return true;
 }
 
-ReadStatus readFile(const ScriptPath& path, std::string& bytes) {
-    bytes.clear();
-    FileDescriptor file{-1};
-    do {
-        file.fd = open(path.native.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (file.fd < 0 && errno == EINTR);
-    if (file.fd < 0) return ReadStatus::CannotOpen;
+namespace {
+
+// Reads the open descriptor whole, and closes it.
+ReadStatus readAll(int fd, std::string& bytes) {
+    FileDescriptor file{fd};
 
     struct stat info {};
     if (fstat(file.fd, &info) != 0) return ReadStatus::CannotRead;
@@ -113,6 +111,25 @@ ReadStatus readFile(const ScriptPath& path, std::string& bytes) {
     }
     bytes.resize(used);
     return ReadStatus::Ok;
+}
+
+} // namespace
+
+ReadStatus readFile(const ScriptPath& path, std::string& bytes) {
+    bytes.clear();
+    int fd = -1;
+    do {
+        fd = open(path.native.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return ReadStatus::CannotOpen;
+    return readAll(fd, bytes);
+}
+
+ReadStatus readStandardInput(std::string& bytes) {
+    bytes.clear();
+    const int fd = dup(STDIN_FILENO); // the read closes what it reads
+    if (fd < 0) return ReadStatus::CannotOpen;
+    return readAll(fd, bytes);
 }
 
 } // namespace platform

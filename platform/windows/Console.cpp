@@ -4,6 +4,7 @@
 // console program writes them.
 #include "Cp936.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 #include <windows.h>
 
@@ -58,11 +59,14 @@ bool writeConsole(HANDLE handle, std::u16string_view text) {
     return true;
 }
 
+// Set by writeUtf8ToPipes: handles that are no console get UTF-8.
+bool pipesSpeakUtf8 = false;
+
 bool writeText(DWORD which, std::u16string_view text) {
     if (text.empty()) return true;
     const HANDLE handle = GetStdHandle(which);
     if (isConsole(handle)) return writeConsole(handle, text);
-    return writeBytes(handle, withCrLf(encodeCp936(text)));
+    return writeBytes(handle, withCrLf(pipesSpeakUtf8 ? encodeUtf8(text) : encodeCp936(text)));
 }
 
 std::u16string pendingOut;
@@ -122,6 +126,10 @@ bool fillInput() {
 }
 
 } // namespace
+
+void writeUtf8ToPipes() {
+    pipesSpeakUtf8 = true;
+}
 
 void writeOut(std::u16string_view text) {
     pendingOut += text;

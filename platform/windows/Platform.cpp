@@ -5,6 +5,8 @@
 
 #include <clocale>
 #include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 
 namespace platform {
 
@@ -36,6 +38,19 @@ ReadStatus readFile(const ScriptPath& path, std::string& bytes) {
     }
     std::fclose(file);
     return status;
+}
+
+ReadStatus readStandardInput(std::string& bytes) {
+    bytes.clear();
+    _setmode(_fileno(stdin), _O_BINARY);
+    char chunk[64 * 1024];
+    for (;;) {
+        const std::size_t count = std::fread(chunk, 1, sizeof chunk, stdin);
+        bytes.append(chunk, count);
+        if (bytes.size() >= (std::size_t{1} << 32)) return ReadStatus::TooLarge;
+        if (count < sizeof chunk) break;
+    }
+    return std::ferror(stdin) ? ReadStatus::CannotRead : ReadStatus::Ok;
 }
 
 } // namespace platform

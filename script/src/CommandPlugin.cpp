@@ -19,7 +19,8 @@ bool operandValue(const LexerToken& token, const Environment& environment, std::
         value = environment.get(token.text);
         return true;
     }
-    message.assign(messages::VariablePrefix).append(token.text).append(messages::NotExist);
+    message = messages::format(MessageCode::VariableMissing, token.text);
+    reportFailure(MessageCode::VariableMissing);
     return false;
 }
 

@@ -32,7 +32,8 @@ Error compileProgram(const std::u16string& text, Program& built,
         auto [entry, added] = labels.try_emplace(std::move(Tokens.front().text), builder.count());
         if (!added) {
             aError.errorPosition = position;
-            aError.message.append(Tokens.front().text).append(messages::LabelExists);
+            aError.code = MessageCode::LabelExists;
+            aError.message = messages::format(aError.code, Tokens.front().text);
             break;
         }
     }

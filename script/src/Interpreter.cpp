@@ -33,13 +33,6 @@ namespace {
 #define COLD
 #endif
 
-std::u16string joined(std::u16string_view a, std::u16string_view b, std::u16string_view c = {}) {
-    std::u16string text;
-    text.reserve(a.size() + b.size() + c.size());
-    text.append(a).append(b).append(c);
-    return text;
-}
-
 constexpr State Exists = Slot::Exists;
 constexpr State Integer = Slot::Integer;
 constexpr State Number = Slot::Number;
@@ -76,6 +69,22 @@ template <Op op> bool compared(double x, double y) {
     if constexpr (op == Op::CompareGreaterEqual) return x >= y;
     return x <= y;
 }
+
+// The code a plug-in gives with reportFailure, kept for the one call of Plugin::execute that is
+// under way on this thread. A run inside that call keeps its own and gives the outer one back.
+thread_local MessageCode failureReported = MessageCode::PluginFailed;
+
+class ReportedFailure {
+public:
+    ReportedFailure() : outer(failureReported) { failureReported = MessageCode::PluginFailed; }
+    ~ReportedFailure() { failureReported = outer; }
+    ReportedFailure(const ReportedFailure&) = delete;
+    ReportedFailure& operator=(const ReportedFailure&) = delete;
+    MessageCode code() const { return failureReported; }
+
+private:
+    MessageCode outer;
+};
 
 // The specialised forms of the common commands, which a run picks for an instruction when it
 // starts: each row names the op it runs and the kind of its operands.
@@ -222,11 +231,11 @@ private:
     // A command that the step limit stops is not shown to the observer.
     HOT bool admitted(const Step* ip) {
         if (stepLimit && stepsLeft-- == 0)
-            return halted(ip, ErrorKind::StepLimit, messages::StepLimitReached);
+            return halted(ip, ErrorKind::StepLimit, MessageCode::StepLimitReached);
         return !watched || watch(ip);
     }
     bool watch(const Step* ip);
-    bool halted(const Step* ip, ErrorKind kind, std::u16string_view message);
+    bool halted(const Step* ip, ErrorKind kind, MessageCode code);
 
     // The handlers' common case is inline: operands that exist and are already known to be
     // what the command needs. Everything else goes through the checks below, out of line, in
@@ -247,20 +256,19 @@ private:
         return valueOf(instructionOf(ip).value2, ip->operand2);
     }
     // Sets the result: the run stops at the command of `ip` with `message`.
-    void fail(const Step* ip, std::u16string message);
+    void fail(const Step* ip, MessageCode code, std::u16string message);
     // The operand rule's check, then the value test, for one or two value operands given with
     // their numbers in the operand table. False when the run stops.
     bool checked(const Step* ip, const Slot& x, std::uint32_t operand, State required,
-                 std::u16string_view message);
-    bool checked(const Step* ip, const Slot& x, const Slot& y, State required,
-                 std::u16string_view message);
+                 MessageCode code);
+    bool checked(const Step* ip, const Slot& x, const Slot& y, State required, MessageCode code);
 
     // Handlers take the instruction to run and return the one to run next; `end` stops.
     const Step* jump(const Step* ip) {
         return instructionOf(ip).jump == Jump::Ready ? ip->to : missingLabel(ip);
     }
     COLD const Step* missingLabel(const Step* ip);
-    COLD const Step* stop(const Step* ip, std::u16string_view message);
+    COLD const Step* stop(const Step* ip, MessageCode code);
 
     const Step* runExit(const Step*) { return end; }
     COLD const Step* runMalformed(const Step* ip);
@@ -336,18 +344,18 @@ void Run::locateCommands() {
 
 NOINLINE bool Run::watch(const Step* ip) {
     if (cancellation && cancellation->requested())
-        return halted(ip, ErrorKind::Cancelled, messages::RunCancelled);
+        return halted(ip, ErrorKind::Cancelled, MessageCode::RunCancelled);
     if (!observer) return true;
     const std::size_t index = static_cast<std::size_t>(ip - code);
     const StepView step{static_cast<std::uint32_t>(index), locations[index].line,
                         locations[index].column, program.positionOf(program.code[index]),
                         environment};
     return observer->beforeCommand(step) ||
-           halted(ip, ErrorKind::Stopped, messages::ObserverStopped);
+           halted(ip, ErrorKind::Stopped, MessageCode::ObserverStopped);
 }
 
-COLD bool Run::halted(const Step* ip, ErrorKind kind, std::u16string_view message) {
-    fail(ip, std::u16string(message));
+COLD bool Run::halted(const Step* ip, ErrorKind kind, MessageCode code) {
+    stop(ip, code);
     result.kind = kind;
     return false;
 }
@@ -469,40 +477,40 @@ default:
 #pragma GCC diagnostic pop
 #endif
 
-void Run::fail(const Step* ip, std::u16string message) {
+void Run::fail(const Step* ip, MessageCode code, std::u16string message) {
     result.errorPosition = program.positionOf(instructionOf(ip));
     result.message = std::move(message);
+    result.code = code;
 }
 
-const Step* Run::stop(const Step* ip, std::u16string_view message) {
-    fail(ip, std::u16string(message));
+const Step* Run::stop(const Step* ip, MessageCode code) {
+    fail(ip, code, messages::format(code));
     return end;
 }
 
 bool Run::checked(const Step* ip, const Slot& x, std::uint32_t operand, State required,
-                  std::u16string_view message) {
+                  MessageCode code) {
     if (!x.exists()) { // a constant always exists: this is a variable
-        fail(ip,
-             joined(messages::VariablePrefix, program.variableName(operand), messages::NotExist));
+        fail(ip, MessageCode::VariableMissing,
+             messages::format(MessageCode::VariableMissing, program.variableName(operand)));
         return false;
     }
     if (x.classifiedState() & required) return true;
-    fail(ip, joined(x.text(), message));
+    fail(ip, code, messages::format(code, x.text()));
     return false;
 }
 
-bool Run::checked(const Step* ip, const Slot& x, const Slot& y, State required,
-                  std::u16string_view message) {
+bool Run::checked(const Step* ip, const Slot& x, const Slot& y, State required, MessageCode code) {
     // Both operands are resolved before either is tested.
     const std::uint32_t xOperand = instructionOf(ip).value1, yOperand = instructionOf(ip).value2;
     return checked(ip, x, xOperand, Exists, {}) && checked(ip, y, yOperand, Exists, {}) &&
-           checked(ip, x, xOperand, required, message) &&
-           checked(ip, y, yOperand, required, message);
+           checked(ip, x, xOperand, required, code) && checked(ip, y, yOperand, required, code);
 }
 
 const Step* Run::missingLabel(const Step* ip) {
-    fail(ip, joined(messages::LabelPrefix, program.missingLabels[instructionOf(ip).label],
-                    messages::NotExist));
+    fail(ip, MessageCode::LabelMissing,
+         messages::format(MessageCode::LabelMissing,
+                          program.missingLabels[instructionOf(ip).label]));
     return end;
 }
 
@@ -527,11 +535,11 @@ const Step* Run::runSet(const Step* ip) {
 template <Op op>
 const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Param2) {
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
-        !checked(ip, Param1, Param2, Number, messages::NotANumber))
+        !checked(ip, Param1, Param2, Number, MessageCode::NotANumber))
         return end;
     Slot& assigned = *ip->target;
     if constexpr (op == Op::Div) {
-        if (Param2.number() == 0) return stop(ip, messages::ZeroDivisor);
+        if (Param2.number() == 0) return stop(ip, MessageCode::ZeroDivisor);
         assigned.setNumber(Param1.number() / Param2.number());
     } else {
         // The states may have been classified by the checks.
@@ -547,9 +555,9 @@ const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Para
 template <Op op>
 const Step* Run::integerDivision(const Step* ip, const Slot& Param1, const Slot& Param2) {
     if (!bothHave(Param1.state(), Param2.state(), Exists | Integer) &&
-        !checked(ip, Param1, Param2, Integer, messages::NotAnInteger))
+        !checked(ip, Param1, Param2, Integer, MessageCode::NotAnInteger))
         return end;
-    if (Param2.integer() == 0) return stop(ip, messages::ZeroDivisor);
+    if (Param2.integer() == 0) return stop(ip, MessageCode::ZeroDivisor);
     ip->target->setInteger(computed<op>(Param1.integer(), Param2.integer()));
     return ip + 1;
 }
@@ -558,22 +566,22 @@ const Step* Run::integerDivision(const Step* ip, const Slot& Param1, const Slot&
 const Step* Run::runIf(const Step* ip) {
     const Slot& Param1 = *ip->operand1.value;
     if (!has(Param1.state(), Exists | Integer) &&
-        !checked(ip, Param1, instructionOf(ip).value1, Integer, messages::NotAnInteger))
+        !checked(ip, Param1, instructionOf(ip).value1, Integer, MessageCode::NotAnInteger))
         return end;
-    if (instructionOf(ip).jump == Jump::BadShape) return stop(ip, messages::IfFormat);
+    if (instructionOf(ip).jump == Jump::BadShape) return stop(ip, MessageCode::IfFormat);
     return Param1.integer() != 0 ? jump(ip) : ip + 1;
 }
 
 // if value1 opcode value2 goto label
 template <Op op> const Step* Run::compare(const Step* ip, const Slot& Param1, const Slot& Param2) {
     if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
-        !checked(ip, Param1, Param2, Number, messages::NotAnInteger))
+        !checked(ip, Param1, Param2, Number, MessageCode::NotAnInteger))
         return end;
     if constexpr (op == Op::CompareNone) {
-        return stop(ip, messages::IfOperators);
+        return stop(ip, MessageCode::IfOperators);
     } else {
         if (!compared<op>(Param1.number(), Param2.number())) return ip + 1;
-        if (instructionOf(ip).jump == Jump::BadShape) return stop(ip, messages::IfFormat);
+        if (instructionOf(ip).jump == Jump::BadShape) return stop(ip, MessageCode::IfFormat);
         return jump(ip);
     }
 }
@@ -672,10 +680,11 @@ const Step* Run::runPlugins(const Step* ip) {
     bool handled = false;
     const std::size_t offered = plugins.size();
     for (std::size_t k = 0; k < offered; ++k) {
+        ReportedFailure reported;
         auto answer =
             static_cast<std::int32_t>(plugins[k]->execute(aCommand, environment, result.message));
         if (EnvironmentAccess::current(environment) != table.get()) {
-            fail(ip, std::u16string(messages::TableReplaced));
+            stop(ip, MessageCode::TableReplaced);
             result.kind = ErrorKind::HostMisuse;
             return end;
         }
@@ -684,15 +693,18 @@ const Step* Run::runPlugins(const Step* ip) {
         else if (answer == static_cast<std::int32_t>(PluginResult::Failed)) {
             result.errorPosition = aCommand.position;
             result.kind = ErrorKind::Plugin;
+            result.code = reported.code();
             // A failure always says what failed.
-            if (result.message.empty())
-                result.message =
-                    joined(messages::CommandPrefix, aCommand.name, messages::CommandFailed);
+            if (result.message.empty()) {
+                result.code = MessageCode::CommandFailed;
+                result.message = messages::format(result.code, aCommand.name);
+            }
             return end;
         }
     }
     if (!handled) {
-        fail(ip, joined(messages::CommandPrefix, aCommand.name, messages::NotRecognised));
+        fail(ip, MessageCode::CommandUnknown,
+             messages::format(MessageCode::CommandUnknown, aCommand.name));
         return end;
     }
     return ip + 1;
@@ -718,4 +730,9 @@ Error runProgram(const Program& program, const std::vector<Plugin*>& plugins,
 }
 
 } // namespace detail
+
+void reportFailure(MessageCode code) {
+    if (code != MessageCode::None) detail::failureReported = code;
+}
+
 } // namespace script

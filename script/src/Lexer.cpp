@@ -147,9 +147,8 @@ Error tokenize(const char16_t*& cursor, std::vector<LexerToken>& tokens, bool si
         }
         if (*cursor == 0) return aError;
         aError.errorPosition = cursor;
-        aError.message.append(messages::UnknownCharacter)
-            .append(1, *cursor)
-            .append(messages::FullStop);
+        aError.code = MessageCode::UnknownCharacter;
+        aError.message = messages::format(aError.code, std::u16string_view(cursor, 1));
         return aError;
     }
 }

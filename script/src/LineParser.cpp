@@ -18,13 +18,15 @@ Error checkLine(const char16_t* cursor, const std::vector<LexerToken>& tokens, b
     Error aError;
     if (tokens.empty()) {
         aError.errorPosition = cursor;
-        aError.message = messages::MissingCharacter;
+        aError.code = MessageCode::MissingCharacter;
+        aError.message = messages::format(aError.code);
         return aError;
     }
     const LexerToken& first = tokens.front();
     if (first.type != LexerTokenType::Identifier) {
         aError.errorPosition = first.position;
-        aError.message.append(first.text).append(messages::NotAName);
+        aError.code = MessageCode::NotAName;
+        aError.message = messages::format(aError.code, first.text);
         return aError;
     }
     isLabel = tokens.size() > 1 && tokens[1].type == LexerTokenType::Colon;
@@ -32,7 +34,8 @@ Error checkLine(const char16_t* cursor, const std::vector<LexerToken>& tokens, b
     for (std::size_t i = 1; i < tokens.size(); ++i) {
         if (tokens[i].type == LexerTokenType::Colon) {
             aError.errorPosition = tokens[i].position;
-            aError.message.append(tokens[i].text).append(messages::NotAnArgument);
+            aError.code = MessageCode::NotAnArgument;
+            aError.message = messages::format(aError.code, tokens[i].text);
             return aError;
         }
     }

@@ -19,33 +19,33 @@ namespace script::detail {
 // shape    which arguments are its operands (Shape, below)
 // word     what selects it: a built-in command's name, or for the comparisons the operator of
 //          the five-argument if; empty for the ops that no word selects
-// format   the message of a malformed command of this name, and of if's wrong keyword or label
+// format   the message code of a malformed command of this name, and of if's wrong keyword or label
 // handler  the run loop's member that carries it out (Interpreter.cpp)
 // The built-in names are compared in row order.
 #define LINESCRIPT_OPERATIONS(X)                                                                   \
-    X(Exit, Bare, u"exit", messages::ExitArguments, runExit)                                       \
-    X(Goto, Label, u"goto", messages::GotoArguments, jump)                                         \
-    X(Set, TargetValue, u"set", messages::SetArguments, runSet)                                    \
-    X(Add, TargetTwoValues, u"add", messages::ArithmeticArguments, runArithmetic<Op::Add>)         \
-    X(Minus, TargetTwoValues, u"minus", messages::ArithmeticArguments, runArithmetic<Op::Minus>)   \
-    X(Mul, TargetTwoValues, u"mul", messages::ArithmeticArguments, runArithmetic<Op::Mul>)         \
-    X(Div, TargetTwoValues, u"div", messages::ArithmeticArguments, runArithmetic<Op::Div>)         \
-    X(Idiv, TargetTwoValues, u"idiv", messages::ArithmeticArguments, runIntegerDivision<Op::Idiv>) \
-    X(Mod, TargetTwoValues, u"mod", messages::ArithmeticArguments, runIntegerDivision<Op::Mod>)    \
-    X(If, ValueLabel, u"if", messages::IfFormat, runIf)                                            \
-    X(CompareIs, Comparison, u"is", messages::IfFormat, runCompare<Op::CompareIs>)                 \
-    X(CompareIsNot, Comparison, u"is_not", messages::IfFormat, runCompare<Op::CompareIsNot>)       \
-    X(CompareGreaterThan, Comparison, u"greater_than", messages::IfFormat,                         \
+    X(Exit, Bare, u"exit", MessageCode::ExitArguments, runExit)                                       \
+    X(Goto, Label, u"goto", MessageCode::GotoArguments, jump)                                         \
+    X(Set, TargetValue, u"set", MessageCode::SetArguments, runSet)                                    \
+    X(Add, TargetTwoValues, u"add", MessageCode::ArithmeticArguments, runArithmetic<Op::Add>)         \
+    X(Minus, TargetTwoValues, u"minus", MessageCode::ArithmeticArguments, runArithmetic<Op::Minus>)   \
+    X(Mul, TargetTwoValues, u"mul", MessageCode::ArithmeticArguments, runArithmetic<Op::Mul>)         \
+    X(Div, TargetTwoValues, u"div", MessageCode::ArithmeticArguments, runArithmetic<Op::Div>)         \
+    X(Idiv, TargetTwoValues, u"idiv", MessageCode::ArithmeticArguments, runIntegerDivision<Op::Idiv>) \
+    X(Mod, TargetTwoValues, u"mod", MessageCode::ArithmeticArguments, runIntegerDivision<Op::Mod>)    \
+    X(If, ValueLabel, u"if", MessageCode::IfFormat, runIf)                                            \
+    X(CompareIs, Comparison, u"is", MessageCode::IfFormat, runCompare<Op::CompareIs>)                 \
+    X(CompareIsNot, Comparison, u"is_not", MessageCode::IfFormat, runCompare<Op::CompareIsNot>)       \
+    X(CompareGreaterThan, Comparison, u"greater_than", MessageCode::IfFormat,                         \
       runCompare<Op::CompareGreaterThan>)                                                          \
-    X(CompareLessThen, Comparison, u"less_then", messages::IfFormat,                               \
+    X(CompareLessThen, Comparison, u"less_then", MessageCode::IfFormat,                               \
       runCompare<Op::CompareLessThen>)                                                             \
-    X(CompareGreaterEqual, Comparison, u"greater_equal", messages::IfFormat,                       \
+    X(CompareGreaterEqual, Comparison, u"greater_equal", MessageCode::IfFormat,                       \
       runCompare<Op::CompareGreaterEqual>)                                                         \
-    X(CompareLessEqual, Comparison, u"less_equal", messages::IfFormat,                             \
+    X(CompareLessEqual, Comparison, u"less_equal", MessageCode::IfFormat,                             \
       runCompare<Op::CompareLessEqual>)                                                            \
-    X(CompareNone, Comparison, u"", messages::IfFormat, runCompare<Op::CompareNone>)               \
-    X(Plugin, Offered, u"", u"", runPlugins)                                                       \
-    X(Malformed, Bare, u"", u"", runMalformed)
+    X(CompareNone, Comparison, u"", MessageCode::IfFormat, runCompare<Op::CompareNone>)               \
+    X(Plugin, Offered, u"", MessageCode::None, runPlugins)                                                       \
+    X(Malformed, Bare, u"", MessageCode::None, runMalformed)
 
 // What the interpreter does for a command. A built-in command whose arguments have the wrong
 // count or token type becomes Malformed: it fails with its name's format message, the first
@@ -92,7 +92,7 @@ inline constexpr ShapeLayout ShapeLayouts[] = {
 struct Operation {
     Shape shape;
     std::u16string_view word;
-    std::u16string_view format;
+    MessageCode format;
 };
 
 // The rows of LINESCRIPT_OPERATIONS in Op order.

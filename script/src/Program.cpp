@@ -20,6 +20,8 @@ std::u16string_view textOf(const LexerToken& token) {
     return {token.position + (token.type == LexerTokenType::String ? 1 : 0), token.text.size()};
 }
 
+} // namespace
+
 // The Compare op of an operator token; CompareNone when it is none of the operators.
 Op comparisonOf(const LexerToken& token) {
     if (!isIdentifier(token)) return Op::CompareNone;
@@ -46,8 +48,6 @@ Op shapedOp(const std::u16string& name, const LexerToken* args, int count, Op& f
     format = named;
     return Op::Malformed;
 }
-
-} // namespace
 
 ProgramBuilder::ProgramBuilder(Program& program, const char16_t* text) : program(program) {
     program.text = text;

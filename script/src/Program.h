@@ -84,6 +84,13 @@ struct Program {
     }
 };
 
+// The Compare op of an operator token; CompareNone when it is none of the operators.
+Op comparisonOf(const LexerToken& token);
+// The op a command of `count` arguments runs as, after the checks of argument count and token
+// types that come first in each built-in command; Malformed (with `format` the name's op) when
+// they fail.
+Op shapedOp(const std::u16string& name, const LexerToken* args, int count, Op& format);
+
 class ProgramBuilder {
 public:
     // `text` is the compiled text, alive until finish.

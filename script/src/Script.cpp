@@ -51,7 +51,8 @@ Error Script::compile(const std::u16string& text) {
     if (runs.value.load() != 0) {
         Error refused;
         refused.errorPosition = text.c_str();
-        refused.message = messages::CompileWhileRunning;
+        refused.code = MessageCode::CompileWhileRunning;
+        refused.message = messages::format(refused.code);
         refused.kind = ErrorKind::HostMisuse;
         refused.line = refused.column = 1;
         return refused;

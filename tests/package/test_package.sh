@@ -138,7 +138,9 @@ dev_deb=$(ls "$work"/deb/linescript-dev_*.deb)
 dpkg-deb -x "$program_deb" "$work/root"
 dpkg-deb -x "$dev_deb" "$work/devroot"
 for f in usr/bin/linescript usr/share/man/man1/linescript.1.gz \
-         usr/share/man/zh_CN/man1/linescript.1.gz usr/share/doc/linescript/copyright \
+         usr/share/man/zh_CN/man1/linescript.1.gz usr/bin/linescript-check \
+         usr/share/man/man1/linescript-check.1.gz usr/share/man/zh_CN/man1/linescript-check.1.gz \
+         usr/share/doc/linescript/copyright \
          usr/share/doc/linescript/changelog.gz; do
     [ -f "$work/root/$f" ] || fail "the program package lacks $f"
 done
@@ -168,9 +170,11 @@ done >"$work/synopses"
 [ "$(sort -u "$work/synopses" | wc -l)" = 2 ] || fail "the same synopsis: $(cat "$work/synopses")"
 # The hardening of Debian's build flags: relocations read-only after start-up (relro, bind-now),
 # and the checked C library functions asked for (lintian cannot see them when no call needs one).
-readelf -lW "$work/root/usr/bin/linescript" | grep -q GNU_RELRO || fail "no relro"
-readelf -dW "$work/root/usr/bin/linescript" | grep -qE 'FLAGS.*\bNOW\b|BIND_NOW' || fail "no bind-now"
-for file in app/main.cpp platform/posix/Console.cpp script/src/Lexer.cpp; do
+for program in linescript linescript-check; do
+    readelf -lW "$work/root/usr/bin/$program" | grep -q GNU_RELRO || fail "no relro: $program"
+    readelf -dW "$work/root/usr/bin/$program" | grep -qE 'FLAGS.*\bNOW\b|BIND_NOW' || fail "no bind-now: $program"
+done
+for file in app/main.cpp check/main.cpp platform/posix/Console.cpp script/src/Lexer.cpp; do
     grep -F "$source/$file" "$build/compile_commands.json" >/dev/null || fail "no compile command for $file"
     python3 - "$build/compile_commands.json" "$source/$file" <<'PY' || fail "$file is not fortified"
 import json, sys
@@ -184,4 +188,9 @@ ln -s "$work/root/usr/bin/linescript" "$work/run/primes.exe"
 printf '20\n' | setsid "$work/run/primes.exe" >"$work/out" </dev/stdin
 iconv -f CP936 -t UTF-8 "$work/out" | grep -q "小于20的素数共有8个。" || \
     fail "packaged program: $(iconv -f CP936 -t UTF-8 "$work/out")"
+printf 'writln 1\n' >"$work/run/slip.txt"
+status=0
+"$work/root/usr/bin/linescript-check" "$work/run/slip.txt" >"$work/out" || status=$?
+[ "$status" = 1 ] && grep -q "slip.txt:1:1: error: 命令writln不可识别。 \[LS205\]" "$work/out" || \
+    fail "packaged checker: $status $(cat "$work/out")"
 echo "package tests passed"

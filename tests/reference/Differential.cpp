@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <algorithm>
+
+#include "script/Check.h"
 #include "script/Messages.h"
 #include "script/Script.h"
 
@@ -151,6 +154,190 @@ void requireSame(const Case& aCase) {
     if (report.empty()) return;
     std::fprintf(stderr, "%s\n", report.c_str());
     std::abort();
+}
+
+namespace {
+
+using script::Finding;
+using script::MessageCode;
+
+bool isIdentifier(const LexerToken& token) {
+    return token.type == LexerTokenType::Identifier;
+}
+
+// One compiled script with the plug-ins of a check agreement.
+struct CheckSide {
+    script::Script aScript;
+    TestConsole console;
+    TestProbe probe;
+
+    CheckSide(const Case& aCase, const CheckAgreement& agreement) : console(aCase.input) {
+        aScript.addPlugin(&console);
+        if (!agreement.commands.empty()) aScript.addPlugin(&probe);
+    }
+};
+
+class CheckComparison {
+public:
+    CheckComparison(const Case& aCase, const CheckAgreement& agreement,
+                    std::vector<Finding> findings)
+        : aCase(aCase), agreement(agreement), findings(std::move(findings)) {}
+
+    std::string report;
+
+    void disagree(const std::string& what) {
+        if (!report.empty()) return;
+        std::ostringstream out;
+        out << what << "\n--- findings ---\n";
+        for (const Finding& f : findings)
+            out << f.line << ":" << f.column << " "
+                << (f.severity == script::Severity::Error ? "error " : "warning ")
+                << utf8(script::messages::codeName(f.code)) << " " << utf8(f.message) << "\n";
+        out << "--- script ---\n" << utf8(aCase.text) << "\n--- input ---\n" << utf8(aCase.input)
+            << "\n";
+        report = out.str();
+    }
+
+    bool found(const script::Error& aError) const {
+        return std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
+            return f.code == aError.code && f.message == aError.message && f.line == aError.line &&
+                   f.column == aError.column;
+        });
+    }
+
+    // Whether check must have found the error with which a run stopped at `command`.
+    bool covered(const script::Error& aError, const Command& command,
+                 const std::vector<Command>& commands) const {
+        const std::vector<LexerToken>& args = command.arguments;
+        switch (aError.code) {
+        case MessageCode::ExitArguments:
+        case MessageCode::GotoArguments:
+        case MessageCode::SetArguments:
+        case MessageCode::ArithmeticArguments:
+        case MessageCode::IfFormat:
+        case MessageCode::IfOperators:
+        case MessageCode::LabelMissing:
+        case MessageCode::NotAVariable:
+            return true;
+        case MessageCode::CommandUnknown:
+            return std::find(agreement.commands.begin(), agreement.commands.end(), command.name) ==
+                   agreement.commands.end();
+        case MessageCode::VariableMissing:
+            return agreement.commands.empty() && neverSet(aError.message, command, commands);
+        case MessageCode::NotANumber:
+        case MessageCode::NotAnInteger:
+            for (int slot : operandSlots(command))
+                if (!isIdentifier(args[slot]) &&
+                    script::messages::format(aError.code, args[slot].text) == aError.message)
+                    return true;
+            return false;
+        case MessageCode::ZeroDivisor:
+            return args.size() == 3 && !isIdentifier(args[2]);
+        default:
+            return false;
+        }
+    }
+
+    const std::vector<Finding>& all() const { return findings; }
+
+private:
+    const Case& aCase;
+    const CheckAgreement& agreement;
+    std::vector<Finding> findings;
+
+    static std::vector<int> operandSlots(const Command& command) {
+        const std::size_t count = command.arguments.size();
+        if (command.name == u"if") return count == 5 ? std::vector<int>{0, 2} : std::vector<int>{0};
+        if (count == 3) return {1, 2};
+        return {};
+    }
+
+    // The variable of a missing-variable message is named by no command that assigns (set, the
+    // arithmetic commands, read) and by no variable set before the run.
+    bool neverSet(const std::u16string& message, const Command& command,
+                  const std::vector<Command>& commands) const {
+        std::u16string name;
+        for (const LexerToken& Token : command.arguments)
+            if (isIdentifier(Token) &&
+                script::messages::format(MessageCode::VariableMissing, Token.text) == message)
+                name = Token.text;
+        if (name.empty() || aCase.initial.count(name)) return false;
+        static const std::u16string assigning[] = {u"set", u"add", u"minus", u"mul",
+                                                   u"div", u"idiv", u"mod"};
+        for (const Command& other : commands) {
+            const bool assigns =
+                std::find(std::begin(assigning), std::end(assigning), other.name) !=
+                std::end(assigning);
+            if (assigns && !other.arguments.empty() && other.arguments[0].text == name)
+                return false;
+            if (other.name == u"read")
+                for (const LexerToken& Token : other.arguments)
+                    if (Token.text == name) return false;
+        }
+        return true;
+    }
+};
+
+const Command* commandAt(const std::vector<Command>& commands, const char16_t* position) {
+    for (const Command& aCommand : commands)
+        if (aCommand.position == position) return &aCommand;
+    return nullptr;
+}
+
+} // namespace
+
+std::string compareWithCheck(const Case& aCase, const CheckAgreement& agreement) {
+    script::CheckOptions options;
+    options.commands = agreement.commands;
+    for (const auto& [name, value] : aCase.initial)
+        options.variables.push_back(name);
+    CheckComparison check(aCase, agreement, script::check(aCase.text, options));
+
+    CheckSide engine(aCase, agreement), expected(aCase, agreement);
+    const script::Error compiled = engine.aScript.compile(aCase.text);
+    if (compiled.errorPosition) {
+        if (!check.found(compiled))
+            check.disagree("compile error not found: " + utf8(compiled.message));
+        return check.report;
+    }
+    expected.aScript.compile(aCase.text);
+    for (const Finding& f : check.all())
+        if (static_cast<int>(f.code) / 100 == 1)
+            check.disagree("a compile finding for a script that compiles: " + utf8(f.message));
+    engine.aScript.setStepLimit(aCase.stepLimit);
+
+    const std::vector<Command>& commands = engine.aScript.getCommands();
+    Environment aEnvironment;
+    Variables variables = aCase.initial;
+    for (const auto& [name, value] : aCase.initial)
+        aEnvironment.set(name, value);
+    bool clean = true;
+    for (int run = 1; run <= aCase.runs && check.report.empty(); ++run) {
+        const script::Error aError = engine.aScript.run(aEnvironment);
+        std::vector<std::uint32_t> completed;
+        reference::run(expected.aScript, variables, aCase.stepLimit, &completed);
+        for (std::uint32_t k : completed) {
+            const Command& aCommand = commands[k];
+            const std::size_t offset = static_cast<std::size_t>(aCommand.position - aCase.text.data());
+            for (const Finding& f : check.all())
+                if (f.offset == offset && f.severity == script::Severity::Error)
+                    check.disagree("an error finding on a command that completed: " +
+                                   utf8(f.message));
+        }
+        if (!aError.errorPosition) continue;
+        clean = false;
+        const Command* failing = commandAt(commands, aError.errorPosition);
+        if (failing && check.covered(aError, *failing, commands) && !check.found(aError))
+            check.disagree("run " + std::to_string(run) + " error not found: " +
+                           utf8(script::messages::codeName(aError.code)) + " " +
+                           utf8(aError.message));
+    }
+    if (agreement.wholeScript && clean)
+        for (const Finding& f : check.all())
+            if (f.severity == script::Severity::Error)
+                check.disagree("an error finding in a script that runs to its end: " +
+                               utf8(f.message));
+    return check.report;
 }
 
 } // namespace reference

@@ -69,4 +69,21 @@ std::string compare(const Case& aCase);
 // For fuzzers: prints the difference that compare finds, if any, and aborts.
 void requireSame(const Case& aCase);
 
+// How script::check is held against runs of a script.
+struct CheckAgreement {
+    // The host's commands that check is told of. Non-empty: the probe is registered beside the
+    // console, as for compare; empty: the console alone, as the program has it.
+    std::vector<std::u16string> commands;
+    // A script whose every run ends without an error gets no error-level finding at all (not
+    // only none on the commands that ran).
+    bool wholeScript = false;
+};
+
+// Empty when check agrees with the engine's runs of the case: a compile error, and a run's
+// error of a kind that check covers, is among its findings with the same code, message, line
+// and column (an error, or the warning of an if's jump that depends on its condition); a
+// successful compile has no compile finding; no command that completed has an error-level
+// finding. Otherwise a description of the first disagreement, with the script.
+std::string compareWithCheck(const Case& aCase, const CheckAgreement& agreement);
+
 } // namespace reference

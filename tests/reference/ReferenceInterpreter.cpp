@@ -40,7 +40,7 @@ public:
         : commands(compiled.getCommands()), labels(compiled.getLabels()),
           plugins(compiled.getPlugins()), variables(variables) {}
 
-    Error execute(std::uint64_t stepLimit) {
+    Error execute(std::uint64_t stepLimit, std::vector<std::uint32_t>* completed) {
         std::uint32_t pc = 0;
         std::uint64_t steps = 0;
         while (pc < commands.size()) {
@@ -52,6 +52,7 @@ public:
             }
             ++steps;
             if (!executeCommand()) return result;
+            if (completed) completed->push_back(pc);
             pc = next;
         }
         return result;
@@ -248,8 +249,9 @@ private:
 
 } // namespace
 
-Error run(const script::Script& compiled, Variables& variables, std::uint64_t stepLimit) {
-    return TextRun(compiled, variables).execute(stepLimit);
+Error run(const script::Script& compiled, Variables& variables, std::uint64_t stepLimit,
+          std::vector<std::uint32_t>* completed) {
+    return TextRun(compiled, variables).execute(stepLimit, completed);
 }
 
 } // namespace reference

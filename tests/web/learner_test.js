@@ -272,6 +272,22 @@ test('each slip gets its hint, in Chinese and in English', async () => {
   await page.context().close();
 });
 
+test('a keystroke in a long script leaves the line numbers as they are, and a new line adds one', async () => {
+  const page = await openPage();
+  await setEditor(page, Array.from({length: 10000}, (_, i) => `writeln "第 ${i + 1} 行"`).join('\n'));
+  // The gutter's first node is tagged; typing within a line must keep that very node.
+  const tag = () => page.evaluate(() => { document.getElementById('gutter').firstChild.kept = true; });
+  const kept = () => page.evaluate(() => document.getElementById('gutter').firstChild.kept === true);
+  await tag();
+  await page.focus('#editor');
+  await page.keyboard.press('Control+Home');
+  await page.keyboard.type('x');
+  assert.ok(await kept(), 'the numbers were drawn again for a keystroke');
+  await page.keyboard.press('Enter');
+  assert.match(await page.textContent('#gutter'), /\n10001$/);
+  await page.context().close();
+});
+
 test('the keyboard alone: Tab types a tab, Esc then Tab leaves the editor, Open is a button', async () => {
   const page = await openPage();
   await setEditor(page, '');

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Checks the zip for Windows users: one folder holding linescript.exe, a copy of it named after
-each example script beside that script, the examples byte for byte, and README.txt (UTF-8 with a
-byte order mark, CR LF line ends, Chinese and English). Then unpacks it and runs calc.exe from
-there under Wine, answering its three questions, and a script of the user's own as Notepad saves
-it by default (UTF-8, with and without the byte order mark).
+each example script beside that script, linescript-check.exe, the examples byte for byte, and
+README.txt (UTF-8 with a byte order mark, CR LF line ends, Chinese and English). Then unpacks it
+and runs calc.exe from there under Wine, answering its three questions, a script of the user's
+own as Notepad saves it by default (UTF-8, with and without the byte order mark), and
+linescript-check.exe on calc.txt and on a slip.
 
-usage: check_zip.py --zip ZIP --exe linescript.exe --examples examples/ [--wine WINE]
+usage: check_zip.py --zip ZIP --exe linescript.exe --checker linescript-check.exe
+                    --examples examples/ [--wine WINE]
 WINEPREFIX and WINEDEBUG come from the environment (tools/test-windows.sh sets them)."""
 
 import argparse
@@ -31,11 +33,12 @@ def expect(ok, what):
         print(f"FAIL: {what}")
 
 
-def expected_files(exe, examples):
+def expected_files(exe, checker, examples):
     """Entry name inside the folder -> expected bytes (None for README.txt, checked apart)."""
     with open(exe, "rb") as f:
         program = f.read()
-    files = {"README.txt": None, "linescript.exe": program}
+    with open(checker, "rb") as f:
+        files = {"README.txt": None, "linescript.exe": program, "linescript-check.exe": f.read()}
     for name in sorted(os.listdir(examples)):
         stem, ext = os.path.splitext(name)
         if ext == ".txt":
@@ -54,7 +57,7 @@ def check_readme(data):
         return
     line_ends = text.count("\n") == text.count("\r\n") == text.count("\r")
     expect(line_ends, "README.txt ends lines with CR LF")
-    for word in ("中文", "English", "calc.exe", "936"):
+    for word in ("中文", "English", "calc.exe", "936", "linescript-check.exe"):
         expect(word in text, f"README.txt mentions {word}")
 
 
@@ -114,19 +117,38 @@ def run_notepad_scripts(wine, directory):
                f"a script saved as {kind}: rc={done.returncode} out={done.stdout!r} err={stderr!r}")
 
 
+def run_checker(wine, directory):
+    """linescript-check.exe from the unpacked zip: calc.txt is clean; a slip is found, in UTF-8
+    lines with CR LF into the pipe."""
+    done = subprocess.run([wine, os.path.join(directory, "linescript-check.exe"), "calc.txt"],
+                          cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          timeout=TIMEOUT)
+    expect(done.returncode == 0 and done.stdout == b"",
+           f"linescript-check.exe calc.txt: rc={done.returncode} out={done.stdout!r}")
+    done = subprocess.run([wine, os.path.join(directory, "linescript-check.exe"), "-"],
+                          cwd=directory, input=b"writln 1\n", stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+    expected = "<stdin>:1:1: error: 命令writln不可识别。 [LS205]\r\n".encode("utf-8")
+    expect(done.returncode == 1 and done.stdout == expected,
+           f"linescript-check.exe on a slip: rc={done.returncode} out={done.stdout!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zip", required=True)
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--checker", required=True)
     parser.add_argument("--examples", required=True)
     parser.add_argument("--wine", default="/usr/lib/wine/wine64")
     args = parser.parse_args()
     with zipfile.ZipFile(args.zip) as archive, tempfile.TemporaryDirectory() as directory:
         expect(archive.testzip() is None, "every entry's checksum")
-        folder = check_contents(archive, expected_files(args.exe, args.examples))
+        folder = check_contents(archive, expected_files(args.exe, args.checker, args.examples))
         archive.extractall(directory)
         if os.path.isfile(os.path.join(directory, folder, "calc.exe")):
             run_calc(args.wine, os.path.join(directory, folder))
+        if os.path.isfile(os.path.join(directory, folder, "linescript-check.exe")):
+            run_checker(args.wine, os.path.join(directory, folder))
             run_notepad_scripts(args.wine, os.path.join(directory, folder))
     print(f"{os.path.basename(args.zip)}: " + ("ok" if not failures else f"{len(failures)} failed"))
     return 1 if failures else 0

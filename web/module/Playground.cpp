@@ -29,9 +29,11 @@ EM_JS(void, ls_take_input, (char16_t* destination), {
     Module.takeInput(destination);
 });
 EM_JS(void, ls_report, (const char16_t* report, int reportLength, const char16_t* message,
-                        int messageLength, int line, int column), {
+                        int messageLength, int line, int column, int code,
+                        const char16_t* english, int englishLength), {
     Module.onReport({report: Module.utf16Text(report, reportLength),
-                     message: Module.utf16Text(message, messageLength), line: line, column: column});
+                     message: Module.utf16Text(message, messageLength), line: line, column: column,
+                     code: 'LS' + code, english: Module.utf16Text(english, englishLength)});
 });
 // The variables at the end of a run, as [[name, value]...], for a host that asks for them.
 EM_JS(bool, ls_wants_variables, (), { return !!Module.onVariables; });
@@ -163,8 +165,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ls_run(const char16_t* text, int length, int
     streams.flush();
     if (!aError.errorPosition) return 0;
     const std::u16string report = script::errorReport(aError, Code);
+    const std::u16string english = script::messages::english(aError.code, aError.message);
     ls_report(report.data(), static_cast<int>(report.size()), aError.message.data(),
               static_cast<int>(aError.message.size()), static_cast<int>(aError.line),
-              static_cast<int>(aError.column));
+              static_cast<int>(aError.column), static_cast<int>(aError.code), english.data(),
+              static_cast<int>(english.size()));
     return 1;
 }

@@ -1,12 +1,17 @@
-// Every message text of the console commands, defined once. The program entry reports a failed
+// The console commands' message texts by name. They are rows of the one message table,
+// script/Messages.h, with their codes and English renderings; the program entry reports a failed
 // write of standard output with the same text.
 #pragma once
 
 #include <string_view>
 
+#include "script/Messages.h"
+
 namespace console::messages {
 
-inline constexpr std::u16string_view NotAVariable = u"不是变量。"; // token +
-inline constexpr std::u16string_view CannotWrite = u"无法写入标准输出。";
+inline constexpr std::u16string_view NotAVariable =
+    script::messages::rowOf(script::MessageCode::NotAVariable).chinese[1]; // token +
+inline constexpr std::u16string_view CannotWrite =
+    script::messages::rowOf(script::MessageCode::CannotWrite).chinese[0];
 
 } // namespace console::messages

@@ -44,11 +44,18 @@ enum class ReadStatus { Ok, CannotOpen, CannotRead, TooLarge };
 // Reads the whole file in binary mode. Files of 4 GiB or more are TooLarge; a directory is
 // CannotOpen.
 ReadStatus readFile(const ScriptPath& path, std::string& bytes);
+// Reads standard input whole, in binary mode, to its end; 4 GiB or more are TooLarge. Not to be
+// mixed with peekIn.
+ReadStatus readStandardInput(std::string& bytes);
 
 // The console streams speak code page 936, except a stream that is a terminal on POSIX, which
 // speaks the character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG), or
 // UTF-8 when it names none that serves (no locale, C, POSIX, a set iconv does not know), and
 // a Windows console, which gets 16-bit text. A non-blocking stream is waited for.
+
+// Makes the output streams that are no terminal (pipes and files) speak UTF-8 instead of code
+// page 936, for a program whose readers are tools. Called before anything is written.
+void writeUtf8ToPipes();
 
 // Console output: text goes into a buffer. It is written by flushOut, before peekIn
 // reads input, by writeErrLine, by waitKey, and early when it grows large.

@@ -29,6 +29,22 @@ bool decodeText(std::string_view bytes, Encoding encoding, std::u16string& text,
 // surrogate pair becomes one four-byte character and a lone surrogate becomes U+FFFD.
 std::string encodeText(std::u16string_view text, Encoding encoding);
 
+// How decodeScript read a script file.
+enum class ScriptDecoding {
+    Cp936,    // as code page 936
+    Utf8,     // as UTF-8: it begins with the UTF-8 mark, or it is UTF-8 and not code page 936
+    BadCp936, // neither: `badOffset` is the first byte that is not valid code page 936
+    BadUtf8,  // it begins with the UTF-8 mark and is not valid UTF-8 after it
+};
+
+// Decodes a script file's bytes up to the first zero byte as the console program reads them. It
+// is code page 936, except for what an editor that saves UTF-8 writes, which no code page 936
+// script that runs begins with or consists of: a file that begins with the UTF-8 mark is UTF-8
+// (the mark is no part of the script), and so is a file that is valid UTF-8 but not valid code
+// page 936. A file valid in both is code page 936. On failure `badOffset` is the offset of the
+// first bad byte in the file.
+ScriptDecoding decodeScript(std::string_view bytes, std::u16string& text, std::size_t& badOffset);
+
 // The UTF-8 halves of the two above: decodeUtf8 as decodeText decodes UTF-8.
 bool decodeUtf8(std::string_view bytes, std::u16string& text, std::size_t& badOffset);
 std::string encodeUtf8(std::u16string_view text);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "script/Messages.h"
+
 namespace script {
 
 // What kind of failure an Error reports, for a host to switch on instead of comparing texts.
@@ -23,15 +25,18 @@ enum class ErrorKind : std::int32_t {
     Cancelled = 7, // the run's Cancellation was requested; the command at errorPosition did not run
 };
 
-// A null errorPosition means success; callers test errorPosition alone. Script::compile and
-// Script::run fill in kind, line and column as well; tokenize and parseLine leave them as they
-// are (None and 0), for they do not know where their text begins.
+// A null errorPosition means success; callers test errorPosition alone. Every failure carries
+// the code of its message, for a host to switch on (a plug-in's failure the code the plug-in
+// gave with reportFailure, else MessageCode::PluginFailed). Script::compile and Script::run fill
+// in kind, line and column as well; tokenize and parseLine leave them as they are (None and 0),
+// for they do not know where their text begins.
 struct Error {
     const char16_t* errorPosition = nullptr; // points into the script text
     std::u16string message;
     ErrorKind kind = ErrorKind::None;
     std::size_t line = 0;   // of errorPosition, counted from 1; 0 on success
     std::size_t column = 0; // in 16-bit characters, counted from 1; 0 on success
+    MessageCode code = MessageCode::None;
 };
 
 // Where a position stands in a text, counted from 1. A line ends at LF, CR LF or CR; a column

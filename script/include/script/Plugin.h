@@ -6,6 +6,7 @@
 
 #include "script/Command.h"
 #include "script/Environment.h"
+#include "script/Messages.h"
 
 namespace script {
 
@@ -30,5 +31,10 @@ protected:
     Plugin& operator=(const Plugin&) = default;
     ~Plugin() = default; // the engine never owns or deletes a plug-in
 };
+
+// Gives the code of the failure that a plug-in is about to return Failed for, called from its
+// execute on the thread that runs it: the run's Error then carries this code (without it,
+// MessageCode::PluginFailed). It counts only for the call of execute under way.
+void reportFailure(MessageCode code);
 
 } // namespace script
