@@ -46,15 +46,6 @@ int hostFailure(std::u16string_view what, const std::u16string& path,
     return 1;
 }
 
-std::u16string asciiDigits(std::size_t n) {
-    std::u16string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + n % 10));
-        n /= 10;
-    } while (n);
-    return digits;
-}
-
 // Reads and decodes the script; returns 0 or the exit code of a host failure.
 int loadScript(const platform::ScriptPath& path, std::u16string& Code) {
     std::string bytes;
@@ -73,7 +64,7 @@ int loadScript(const platform::ScriptPath& path, std::u16string& Code) {
     if (decoded == platform::ScriptDecoding::Cp936 || decoded == platform::ScriptDecoding::Utf8)
         return 0;
     std::u16string at(messages::AtOffset);
-    at += asciiDigits(badOffset);
+    at += platform::decimalText(badOffset);
     return hostFailure(decoded == platform::ScriptDecoding::BadUtf8 ? messages::BadUtf8Bytes
                                                                     : messages::BadBytes,
                        path.display, at);

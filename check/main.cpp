@@ -51,15 +51,6 @@ platform::ScriptPath argumentOf(const NativeChar* arg) {
     return path;
 }
 
-std::u16string decimal(std::size_t n) {
-    std::u16string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + n % 10));
-        n /= 10;
-    } while (n);
-    return digits;
-}
-
 class Program {
 public:
     int run(int argc, const NativeChar* const* argv);
@@ -188,16 +179,17 @@ void Program::print(const std::u16string& file, const script::Finding& finding) 
         options.language == Language::English ? finding.english : finding.message;
     std::u16string line;
     if (options.format == Format::Text) {
-        line.append(file).append(u":").append(decimal(finding.line)).append(u":");
-        line.append(decimal(finding.column)).append(error ? u": error: " : u": warning: ");
+        line.append(file).append(u":").append(platform::decimalText(finding.line)).append(u":");
+        line.append(platform::decimalText(finding.column))
+            .append(error ? u": error: " : u": warning: ");
         line.append(message).append(u" [").append(script::messages::codeName(finding.code));
         line.append(u"]\n");
     } else {
         line.append(anyPrinted ? u",\n" : u"\n").append(u"{\"file\":");
         appendJsonString(line, file);
-        line.append(u",\"line\":").append(decimal(finding.line));
-        line.append(u",\"column\":").append(decimal(finding.column));
-        line.append(u",\"length\":").append(decimal(finding.length));
+        line.append(u",\"line\":").append(platform::decimalText(finding.line));
+        line.append(u",\"column\":").append(platform::decimalText(finding.column));
+        line.append(u",\"length\":").append(platform::decimalText(finding.length));
         line.append(u",\"severity\":").append(error ? u"\"error\"" : u"\"warning\"");
         line.append(u",\"code\":");
         appendJsonString(line, script::messages::codeName(finding.code));
@@ -247,7 +239,7 @@ void Program::checkFile(const platform::ScriptPath& path) {
         decoded = platform::decodeScript(script, Code, badOffset); // as the program reads it
     } else if (!platform::decodeText(script.substr(script.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0),
                                      platform::Encoding::Utf8, Code, badOffset)) {
-        complain(text(MessageCode::NotUtf8, name, decimal(badOffset)));
+        complain(text(MessageCode::NotUtf8, name, platform::decimalText(badOffset)));
         exitCode = 2;
         return;
     }
@@ -255,7 +247,7 @@ void Program::checkFile(const platform::ScriptPath& path) {
         decoded == platform::ScriptDecoding::BadUtf8) {
         complain(text(decoded == platform::ScriptDecoding::BadCp936 ? MessageCode::BadBytes
                                                                     : MessageCode::BadUtf8Bytes,
-                      name, decimal(badOffset)));
+                      name, platform::decimalText(badOffset)));
         exitCode = 2;
         return;
     }
@@ -285,10 +277,10 @@ int Program::run(int argc, const NativeChar* const* argv) {
     }
     if (options.version) {
         std::u16string line(ProgramName);
-        line.append(u" ").append(decimal(script::VersionMajor)).append(u".");
-        line.append(decimal(script::VersionMinor))
+        line.append(u" ").append(platform::decimalText(script::VersionMajor)).append(u".");
+        line.append(platform::decimalText(script::VersionMinor))
             .append(u".")
-            .append(decimal(script::VersionPatch));
+            .append(platform::decimalText(script::VersionPatch));
         platform::writeOut(line.append(u"\n"));
         return platform::flushOut() ? 0 : 2;
     }

@@ -128,4 +128,13 @@ ScriptDecoding decodeScript(std::string_view bytes, std::u16string& text, std::s
     return decodeUtf8(bytes, text, utf8BadOffset) ? ScriptDecoding::Utf8 : ScriptDecoding::BadCp936;
 }
 
+std::u16string decimalText(std::size_t n) {
+    std::u16string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + n % 10));
+        n /= 10;
+    } while (n);
+    return digits;
+}
+
 } // namespace platform

@@ -10,24 +10,13 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
 
-const {serve, launchChromium, setEditor, openPageAt, waitDone, printed} = require('./page_helpers.js');
+const {setEditor, pageSession, waitDone, printed} = require('./page_helpers.js');
 const [pageDir] = process.argv.slice(2).map((p) => path.resolve(p));
 
-let server, browser, base;
-
-test.before(async () => {
-  server = await serve(pageDir);
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await launchChromium();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
+const session = pageSession(test, pageDir);
 
 async function openPage() {
-  const page = await openPageAt(browser, base);
+  const page = await session.openPage();
   await checked(page);
   return page;
 }

@@ -13,7 +13,7 @@ const os = require('os');
 const path = require('path');
 
 const REPOSITORY = path.resolve(__dirname, '../..');
-const {serve, launchChromium, setEditor, openPageAt, printed, paneText, waitState, waitDone,
+const {setEditor, pageSession, printed, paneText, waitState, waitDone,
        runWithAnswers} = require('./page_helpers.js');
 const Cp936 = require(path.join(REPOSITORY, 'web/cp936.js'));
 const pageDir = path.resolve(process.argv[2]);
@@ -22,21 +22,10 @@ const codec = new Cp936(fs.readFileSync(path.join(pageDir, 'cp936.bin')).buffer)
 const DESKTOP = {width: 1200, height: 800};
 const PHONE = {width: 390, height: 844};
 
-let server, browser, base;
+const session = pageSession(test, pageDir);
 
-test.before(async () => {
-  server = await serve(pageDir);
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await launchChromium();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
-
-function openPage(url = base, viewport = DESKTOP) {
-  return openPageAt(browser, base, url, viewport);
+function openPage(url = session.base, viewport = DESKTOP) {
+  return session.openPage(url, viewport);
 }
 
 async function screenshot(page, name) {
@@ -63,7 +52,7 @@ async function runScript(page, script) {
 
 test('after a run error and after a compile error in a long script, the message is in view', async () => {
   for (const [viewport, width] of [[DESKTOP, 'desktop'], [PHONE, 'phone']]) {
-    const page = await openPage(base, viewport);
+    const page = await openPage(session.base, viewport);
     // calc answered with a word where it asks for the operation's number.
     await page.selectOption('#examples', 'calc');
     await page.waitForFunction(() => document.getElementById('editor').value.startsWith('writeln'));
@@ -133,7 +122,7 @@ test('the script survives a reload, a share link wins over it, and a changed sha
   assert.strictEqual(await page.inputValue('#editor'), mine);
   // A link holds another script: it is what the page shows.
   const shared = 'writeln "分享的脚本"\n';
-  const link = base + '#code=' + Buffer.from(shared).toString('base64url');
+  const link = session.base + '#code=' + Buffer.from(shared).toString('base64url');
   await page.goto(link);
   await page.waitForSelector('body[data-engine="ready"]');
   assert.strictEqual(await page.inputValue('#editor'), shared);
@@ -153,7 +142,7 @@ test('a share link opened in a new tab over the person\'s own script loses nothi
   const mine = 'writeln "我的脚本"\n';
   await setEditor(page, mine);
   const shared = 'writeln "同学的脚本"\n';
-  const link = base + '#code=' + Buffer.from(shared).toString('base64url');
+  const link = session.base + '#code=' + Buffer.from(shared).toString('base64url');
   const opened = async (url) => {
     const tab = await page.context().newPage();
     await tab.goto(url);
@@ -170,10 +159,10 @@ test('a share link opened in a new tab over the person\'s own script loses nothi
   // Looked at and left unchanged, the link's script does not take the person's place, whether
   // it opened a new tab or came into the address of the person's.
   await (await opened(link)).close();
-  assert.strictEqual(await (await opened(base)).inputValue('#editor'), mine);
+  assert.strictEqual(await (await opened(session.base)).inputValue('#editor'), mine);
   await page.goto(link);
   assert.strictEqual(await page.inputValue('#editor'), shared);
-  assert.strictEqual(await (await opened(base)).inputValue('#editor'), mine);
+  assert.strictEqual(await (await opened(session.base)).inputValue('#editor'), mine);
   await page.context().close();
 });
 
@@ -393,7 +382,7 @@ test('screen readers: the console is a log, the share link and the editor\'s err
 
 test('the input line shows only while read waits, and an empty Enter says what happened', async () => {
   for (const [viewport, width] of [[DESKTOP, 'desktop'], [PHONE, 'phone']]) {
-    const page = await openPage(base, viewport);
+    const page = await openPage(session.base, viewport);
     await setEditor(page, 'set i 0\nloop:\nadd i i 1\nif i less_then 300000000 goto loop\n');
     await page.click('#run');
     await page.waitForTimeout(300);
@@ -418,7 +407,7 @@ test('the input line shows only while read waits, and an empty Enter says what h
 
 test('a UTF-8 file that is not code page 936 is named so, and opens as UTF-8 when asked', async () => {
   for (const [viewport, width] of [[DESKTOP, 'desktop'], [PHONE, 'phone']]) {
-    const page = await openPage(base, viewport);
+    const page = await openPage(session.base, viewport);
     const script = 'writeln "你好，世界"\n';
     const bytes = Buffer.from(script, 'utf8');
     assert.strictEqual(codec.decode(bytes).text, undefined, 'the file is no code page 936 text');
@@ -450,7 +439,7 @@ function linkedHeadings(page, lang) {
 
 test('the help panel gives the commands and the comparison words, and links the guide\'s pitfalls', async () => {
   for (const [viewport, width] of [[DESKTOP, 'desktop'], [PHONE, 'phone']]) {
-    const page = await openPage(base, viewport);
+    const page = await openPage(session.base, viewport);
     assert.strictEqual(await page.isVisible('#help'), false);
     await page.click('#help-button');
     assert.strictEqual(await page.getAttribute('#help-button', 'aria-expanded'), 'true');

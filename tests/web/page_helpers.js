@@ -82,6 +82,26 @@ async function openPageAt(browser, base, url = base, viewport = {width: 1200, he
   return page;
 }
 
+// The page served and Chromium started around one file's tests: session.base and
+// session.browser are there once the tests start, and session.openPage(url, viewport) opens the
+// page (at session.base by default) in a new context.
+function pageSession(test, directory) {
+  const session = {
+    server: null, browser: null, base: null,
+    openPage: (url = session.base, viewport = undefined) => openPageAt(session.browser, session.base, url, viewport),
+  };
+  test.before(async () => {
+    session.server = await serve(directory);
+    session.base = `http://127.0.0.1:${session.server.address().port}/`;
+    session.browser = await launchChromium();
+  });
+  test.after(async () => {
+    if (session.browser) await session.browser.close();
+    if (session.server) session.server.close();
+  });
+  return session;
+}
+
 // What the script printed (the console pane without the echoed input and the page's notes).
 function printed(page) {
   return page.evaluate(() => Array.from(document.getElementById('output').childNodes)
@@ -112,5 +132,5 @@ async function runWithAnswers(page, answers) {
   await waitDone(page);
 }
 
-module.exports = {serve, launchChromium, setEditor, scriptFolder, openPageAt, printed, paneText, waitState,
+module.exports = {serve, launchChromium, setEditor, scriptFolder, openPageAt, pageSession, printed, paneText, waitState,
                   waitDone, runWithAnswers};

@@ -14,7 +14,7 @@ const path = require('path');
 const {spawnSync} = require('child_process');
 
 const REPOSITORY = path.resolve(__dirname, '../..');
-const {serve, launchChromium, setEditor, scriptFolder, openPageAt, printed, paneText, waitState, waitDone,
+const {setEditor, scriptFolder, pageSession, printed, paneText, waitState, waitDone,
        runWithAnswers} = require('./page_helpers.js');
 const Cp936 = require(path.join(REPOSITORY, 'web/cp936.js'));
 const [pageDir, nativeProgram] = process.argv.slice(2).map((p) => path.resolve(p));
@@ -37,21 +37,10 @@ function runNative(scriptBytes, inputText, name = 'prog') {
   }
 }
 
-let server, browser, base;
+const session = pageSession(test, pageDir);
 
-test.before(async () => {
-  server = await serve(pageDir);
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await launchChromium();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
-
-function openPage(url = base, viewport) {
-  return openPageAt(browser, base, url, viewport);
+function openPage(url = session.base, viewport = undefined) {
+  return session.openPage(url, viewport);
 }
 
 const EXAMPLES = [
@@ -232,7 +221,7 @@ test('Save names the characters that code page 936 lacks, and writes each as one
 });
 
 test('without the code page 936 table, Save, Open and the examples say so', async () => {
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   await context.route('**/cp936.bin', (route) => route.fulfill({status: 404, body: ''}));
   const problems = [];
   const file = {name: 'a.txt', mimeType: 'text/plain', buffer: Buffer.from('writeln "a"\n')};
@@ -240,7 +229,7 @@ test('without the code page 936 table, Save, Open and the examples say so', asyn
                      (page) => page.selectOption('#examples', 'calc')]) {
     const page = await context.newPage();
     page.on('pageerror', (e) => problems.push(e.message));
-    await page.goto(base);
+    await page.goto(session.base);
     await page.waitForSelector('body[data-engine="ready"]');
     await act(page);
     await waitState(page, 'loadFailed');
@@ -254,7 +243,7 @@ test('without the code page 936 table, Save, Open and the examples say so', asyn
 test('a screenshot of the page after running calc, and at phone width', async () => {
   for (const [viewport, name] of [[{width: 1200, height: 800}, 'web-calc.png'],
                                    [{width: 390, height: 844}, 'web-calc-phone.png']]) {
-    const page = await openPage(base, viewport);
+    const page = await openPage(session.base, viewport);
     await page.selectOption('#examples', 'calc');
     await page.waitForFunction(() => document.getElementById('editor').value.startsWith('writeln'));
     await runWithAnswers(page, ['12', '30', '3']);

@@ -49,4 +49,7 @@ ScriptDecoding decodeScript(std::string_view bytes, std::u16string& text, std::s
 bool decodeUtf8(std::string_view bytes, std::u16string& text, std::size_t& badOffset);
 std::string encodeUtf8(std::u16string_view text);
 
+// A line, a column, an offset or a count in ASCII digits, as the programs' messages print them.
+std::u16string decimalText(std::size_t n);
+
 } // namespace platform
