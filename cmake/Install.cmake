@@ -1,6 +1,6 @@
 # Install rules in two components, which the Debian packages follow:
-#   program      the console program and the checking program, their manual pages (English and Chinese), the guides and the
-#                example scripts: package linescript
+#   program      the console program, the checking program and the language server, their manual pages
+#                (English and Chinese), the guides and the example scripts: package linescript
 #   development  the engine, console commands, console and platform libraries with their public headers, the
 #                exported CMake package (find_package(linescript)), the pkg-config file, the
 #                embedding guide and the embedding example: package linescript-dev
@@ -15,7 +15,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(devDocDir ${CMAKE_INSTALL_DATAROOTDIR}/doc/linescript-dev)
-foreach(program linescript linescript-check)
+foreach(program linescript linescript-check linescript-lsp)
     if(TARGET ${program})
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
     endif()
@@ -99,6 +99,8 @@ if(GZIP AND NOT WIN32)
     linescript_compressed(${debianDir}/linescript.zh_CN.1 linescript.zh_CN.1.gz)
     linescript_compressed(${debianDir}/linescript-check.1 linescript-check.1.gz)
     linescript_compressed(${debianDir}/linescript-check.zh_CN.1 linescript-check.zh_CN.1.gz)
+    linescript_compressed(${debianDir}/linescript-lsp.1 linescript-lsp.1.gz)
+    linescript_compressed(${debianDir}/linescript-lsp.zh_CN.1 linescript-lsp.zh_CN.1.gz)
     linescript_compressed(${debianDir}/changelog changelog.gz)
     get_property(compressed GLOBAL PROPERTY linescriptCompressed)
     add_custom_target(linescript_debian_files ALL DEPENDS ${compressed})
@@ -110,6 +112,12 @@ if(GZIP AND NOT WIN32)
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
     install(FILES ${compressedDir}/linescript-check.zh_CN.1.gz RENAME linescript-check.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1 COMPONENT program)
+    if(TARGET linescript-lsp)
+        install(FILES ${compressedDir}/linescript-lsp.1.gz
+                DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+        install(FILES ${compressedDir}/linescript-lsp.zh_CN.1.gz RENAME linescript-lsp.1.gz
+                DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1 COMPONENT program)
+    endif()
     foreach(component program development)
         set(docDir ${CMAKE_INSTALL_DOCDIR})
         if(component STREQUAL development)
@@ -157,7 +165,9 @@ whose values are text, arithmetic, labels and jumps, and console input and
 output. The program runs the script named after itself (demo.txt for a
 program called demo), read in code page 936 (GBK); its messages are in
 simplified Chinese. linescript-check finds a script's errors without running
-it, in the form editors and build tools read.")
+it, in the form editors and build tools read. linescript-lsp is the language
+server that gives editors those errors as you type, with navigation and
+completion.")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
 "embeddable engine of the linescript script language (development files)
 The static libraries and headers of the linescript engine, its console

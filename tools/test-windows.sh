@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-compiles the Windows build and runs its tests under Wine: the platform smoke test, code
-# page 936 against the POSIX build's for every input, the whole end-to-end suite, and the zip
-# for Windows users (its contents, and calc.exe run from it), and the language server's stdio test.
+# page 936 against the POSIX build's for every input, the whole end-to-end suite, the language
+# server's stdio test, and the zip for Windows users (its contents, and calc.exe, the checker and
+# the language server run from it).
 # Installs MinGW-w64 and Wine first when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,4 +32,5 @@ node tests/lsp/server_test.js $build/lsp/linescript-lsp.exe --runner "$WINE"
 echo "== windows: the zip"
 zip=$(ls -t $build/linescript-*-win64.zip | head -n 1) # the newest, should the version change
 python3 tests/windows/check_zip.py --wine "$WINE" --zip "$zip" --exe $build/app/linescript.exe \
-    --checker $build/check/linescript-check.exe --examples examples
+    --checker $build/check/linescript-check.exe --server $build/lsp/linescript-lsp.exe \
+    --examples examples

@@ -2,7 +2,8 @@
 # The installed package as its users meet it: an outside host built against the CMake package
 # and against pkg-config with g++ and clang, the installed example built from its installed
 # folder, every code block of docs/embedding.md, a parent project that adds the sources with
-# add_subdirectory, and the two Debian packages, checked by lintian and run.
+# add_subdirectory, and the two Debian packages, checked by lintian and run (the language server
+# answering an editor's initialize from its installed path).
 # Usage: test_package.sh BUILD_DIR   (a configured and built release tree)
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -140,6 +141,8 @@ dpkg-deb -x "$dev_deb" "$work/devroot"
 for f in usr/bin/linescript usr/share/man/man1/linescript.1.gz \
          usr/share/man/zh_CN/man1/linescript.1.gz usr/bin/linescript-check \
          usr/share/man/man1/linescript-check.1.gz usr/share/man/zh_CN/man1/linescript-check.1.gz \
+         usr/bin/linescript-lsp usr/share/man/man1/linescript-lsp.1.gz \
+         usr/share/man/zh_CN/man1/linescript-lsp.1.gz \
          usr/share/doc/linescript/copyright \
          usr/share/doc/linescript/changelog.gz; do
     [ -f "$work/root/$f" ] || fail "the program package lacks $f"
@@ -153,6 +156,10 @@ done
 [ -n "$(find "$work/devroot/usr/lib" -name linescript.pc)" ] || fail "no pkg-config file"
 [ ! -e "$work/devroot/usr/bin" ] || fail "the program in the -dev package"
 zcat "$work/root/usr/share/man/zh_CN/man1/linescript.1.gz" | grep -q "代码页936" || fail "man zh"
+zcat "$work/root/usr/share/man/zh_CN/man1/linescript-lsp.1.gz" | grep -q "语言服务器协议" || \
+    fail "linescript-lsp man zh"
+zcat "$work/root/usr/share/man/man1/linescript-lsp.1.gz" | grep -q "Language Server Protocol" || \
+    fail "linescript-lsp man en"
 # Lintian, its information included: nothing but what the package's overrides explain.
 # Its findings are judged below, so it exits with 0 unless it could not check the packages.
 lintian --fail-on none --display-info --tag-display-limit 0 "$program_deb" "$dev_deb" \
@@ -170,11 +177,12 @@ done >"$work/synopses"
 [ "$(sort -u "$work/synopses" | wc -l)" = 2 ] || fail "the same synopsis: $(cat "$work/synopses")"
 # The hardening of Debian's build flags: relocations read-only after start-up (relro, bind-now),
 # and the checked C library functions asked for (lintian cannot see them when no call needs one).
-for program in linescript linescript-check; do
+for program in linescript linescript-check linescript-lsp; do
     readelf -lW "$work/root/usr/bin/$program" | grep -q GNU_RELRO || fail "no relro: $program"
     readelf -dW "$work/root/usr/bin/$program" | grep -qE 'FLAGS.*\bNOW\b|BIND_NOW' || fail "no bind-now: $program"
 done
-for file in app/main.cpp check/main.cpp platform/posix/Console.cpp script/src/Lexer.cpp; do
+for file in app/main.cpp check/main.cpp lsp/src/main.cpp lsp/src/Server.cpp \
+            platform/posix/Console.cpp script/src/Lexer.cpp; do
     grep -F "$source/$file" "$build/compile_commands.json" >/dev/null || fail "no compile command for $file"
     python3 - "$build/compile_commands.json" "$source/$file" <<'PY' || fail "$file is not fortified"
 import json, sys
@@ -193,4 +201,28 @@ status=0
 "$work/root/usr/bin/linescript-check" "$work/run/slip.txt" >"$work/out" || status=$?
 [ "$status" = 1 ] && grep -q "slip.txt:1:1: error: 命令writln不可识别。 \[LS205\]" "$work/out" || \
     fail "packaged checker: $status $(cat "$work/out")"
+# The language server as an editor starts it, from its installed path: a framed initialize on
+# standard input gets its answer with the server's name, then shutdown and exit end it with 0.
+python3 - "$work/root/usr/bin/linescript-lsp" <<'PY' || fail "packaged language server"
+import json, subprocess, sys
+def frame(message):
+    body = json.dumps(message).encode()
+    return b"Content-Length: %d\r\n\r\n" % len(body) + body
+requests = [{"jsonrpc": "2.0", "id": 1, "method": "initialize",
+             "params": {"processId": None, "rootUri": None, "capabilities": {}}},
+            {"jsonrpc": "2.0", "method": "initialized", "params": {}},
+            {"jsonrpc": "2.0", "id": 2, "method": "shutdown"},
+            {"jsonrpc": "2.0", "method": "exit"}]
+done = subprocess.run([sys.argv[1]], input=b"".join(map(frame, requests)),
+                      capture_output=True, timeout=30)
+head, _, rest = done.stdout.partition(b"\r\n\r\n")
+length = int(head.split(b":")[1])
+answer = json.loads(rest[:length])
+ok = (done.returncode == 0 and answer.get("id") == 1
+      and answer["result"]["serverInfo"]["name"] == "linescript-lsp"
+      and "definitionProvider" in answer["result"]["capabilities"])
+print("" if ok else f"linescript-lsp: rc={done.returncode} out={done.stdout[:300]!r}"
+      f" err={done.stderr[:300]!r}", end="")
+sys.exit(0 if ok else 1)
+PY
 echo "package tests passed"

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """Checks the zip for Windows users: one folder holding linescript.exe, a copy of it named after
-each example script beside that script, linescript-check.exe, the examples byte for byte, and
+each example script beside that script, linescript-check.exe, the language server
+linescript-lsp.exe, the examples byte for byte, and
 README.txt (UTF-8 with a byte order mark, CR LF line ends, Chinese and English). Then unpacks it
 and runs calc.exe from there under Wine, answering its three questions, a script of the user's
-own as Notepad saves it by default (UTF-8, with and without the byte order mark), and
-linescript-check.exe on calc.txt and on a slip.
+own as Notepad saves it by default (UTF-8, with and without the byte order mark),
+linescript-check.exe on calc.txt and on a slip, and linescript-lsp.exe answering initialize.
 
 usage: check_zip.py --zip ZIP --exe linescript.exe --checker linescript-check.exe
-                    --examples examples/ [--wine WINE]
+                    --server linescript-lsp.exe --examples examples/ [--wine WINE]
 WINEPREFIX and WINEDEBUG come from the environment (tools/test-windows.sh sets them)."""
 
 import argparse
+import json
 import os
 import subprocess
 import sys
@@ -33,12 +35,14 @@ def expect(ok, what):
         print(f"FAIL: {what}")
 
 
-def expected_files(exe, checker, examples):
+def expected_files(exe, checker, server, examples):
     """Entry name inside the folder -> expected bytes (None for README.txt, checked apart)."""
     with open(exe, "rb") as f:
         program = f.read()
-    with open(checker, "rb") as f:
-        files = {"README.txt": None, "linescript.exe": program, "linescript-check.exe": f.read()}
+    files = {"README.txt": None, "linescript.exe": program}
+    for name, path in (("linescript-check.exe", checker), ("linescript-lsp.exe", server)):
+        with open(path, "rb") as f:
+            files[name] = f.read()
     for name in sorted(os.listdir(examples)):
         stem, ext = os.path.splitext(name)
         if ext == ".txt":
@@ -57,7 +61,7 @@ def check_readme(data):
         return
     line_ends = text.count("\n") == text.count("\r\n") == text.count("\r")
     expect(line_ends, "README.txt ends lines with CR LF")
-    for word in ("中文", "English", "calc.exe", "936", "linescript-check.exe"):
+    for word in ("中文", "English", "calc.exe", "936", "linescript-check.exe", "linescript-lsp.exe"):
         expect(word in text, f"README.txt mentions {word}")
 
 
@@ -133,23 +137,52 @@ def run_checker(wine, directory):
            f"linescript-check.exe on a slip: rc={done.returncode} out={done.stdout!r}")
 
 
+def frame(message):
+    body = json.dumps(message).encode()
+    return b"Content-Length: %d\r\n\r\n" % len(body) + body
+
+
+def run_server(wine, directory):
+    """linescript-lsp.exe from the unpacked zip, as an editor starts it: initialize is answered
+    with the server's name, and shutdown then exit end it with 0."""
+    requests = [{"jsonrpc": "2.0", "id": 1, "method": "initialize",
+                 "params": {"processId": None, "rootUri": None, "capabilities": {}}},
+                {"jsonrpc": "2.0", "id": 2, "method": "shutdown"},
+                {"jsonrpc": "2.0", "method": "exit"}]
+    done = subprocess.run([wine, os.path.join(directory, "linescript-lsp.exe")], cwd=directory,
+                          input=b"".join(map(frame, requests)), stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+    head, _, rest = done.stdout.partition(b"\r\n\r\n")
+    try:
+        answer = json.loads(rest[:int(head.split(b":")[1])])
+        name = answer["result"]["serverInfo"]["name"]
+    except (ValueError, IndexError, KeyError, TypeError):
+        name = None
+    expect(done.returncode == 0 and name == "linescript-lsp",
+           f"linescript-lsp.exe initialize: rc={done.returncode} out={done.stdout[:300]!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zip", required=True)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--checker", required=True)
+    parser.add_argument("--server", required=True)
     parser.add_argument("--examples", required=True)
     parser.add_argument("--wine", default="/usr/lib/wine/wine64")
     args = parser.parse_args()
     with zipfile.ZipFile(args.zip) as archive, tempfile.TemporaryDirectory() as directory:
         expect(archive.testzip() is None, "every entry's checksum")
-        folder = check_contents(archive, expected_files(args.exe, args.checker, args.examples))
+        folder = check_contents(archive, expected_files(args.exe, args.checker, args.server,
+                                                               args.examples))
         archive.extractall(directory)
         if os.path.isfile(os.path.join(directory, folder, "calc.exe")):
             run_calc(args.wine, os.path.join(directory, folder))
         if os.path.isfile(os.path.join(directory, folder, "linescript-check.exe")):
             run_checker(args.wine, os.path.join(directory, folder))
             run_notepad_scripts(args.wine, os.path.join(directory, folder))
+        if os.path.isfile(os.path.join(directory, folder, "linescript-lsp.exe")):
+            run_server(args.wine, os.path.join(directory, folder))
     print(f"{os.path.basename(args.zip)}: " + ("ok" if not failures else f"{len(failures)} failed"))
     return 1 if failures else 0
 
