@@ -62,9 +62,28 @@ const std::vector<std::u16string> LineEnds = {u"\n", u"\n", u"\n", u"\r\n", u"\r
 
 using namespace generated;
 
-class ScriptGenerator {
+// The random choices of the generators: a number below n, a chance in percent, one of a list;
+// and a constant's text without its quotes, as a variable set before the run holds it.
+class RandomPicks {
+protected:
+    explicit RandomPicks(std::uint32_t seed) : rng(seed) {}
+
+    std::mt19937 rng;
+
+    int below(int n) { return static_cast<int>(rng() % static_cast<std::uint32_t>(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    const std::u16string& pick(const std::vector<std::u16string>& from) {
+        return from[static_cast<std::size_t>(below(static_cast<int>(from.size())))];
+    }
+    static std::u16string unquoted(const std::u16string& token) {
+        if (token.empty() || token.front() != u'"') return token;
+        return token.substr(1, token.size() - 2);
+    }
+};
+
+class ScriptGenerator : RandomPicks {
 public:
-    explicit ScriptGenerator(std::uint32_t seed) : rng(seed) {}
+    explicit ScriptGenerator(std::uint32_t seed) : RandomPicks(seed) {}
 
     Case next() {
         Case aCase;
@@ -102,20 +121,8 @@ public:
     }
 
 private:
-    std::mt19937 rng;
     std::vector<std::u16string> chosen;  // the labels the script is meant to define
     std::vector<std::u16string> defined; // the labels of the script so far
-
-    int below(int n) { return static_cast<int>(rng() % static_cast<std::uint32_t>(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-    const std::u16string& pick(const std::vector<std::u16string>& from) {
-        return from[static_cast<std::size_t>(below(static_cast<int>(from.size())))];
-    }
-
-    static std::u16string unquoted(const std::u16string& token) {
-        if (token.empty() || token.front() != u'"') return token;
-        return token.substr(1, token.size() - 2);
-    }
 
     std::u16string name() { return chance(98) ? pick(Names) : pick(RareNames); }
     std::u16string label() {

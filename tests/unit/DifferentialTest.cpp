@@ -27,9 +27,9 @@ namespace {
 // if on a variable, jumps back, forward and to themselves, labels that are missing. The
 // constants are of every kind a form tells apart (integers, numbers, 0, the saturating
 // integers, infinity, texts), and the values the loop works on change kind as it goes.
-class LoopGenerator {
+class LoopGenerator : reference::RandomPicks {
 public:
-    explicit LoopGenerator(std::uint32_t seed) : rng(seed) {}
+    explicit LoopGenerator(std::uint32_t seed) : RandomPicks(seed) {}
 
     Case next() {
         Case aCase;
@@ -75,17 +75,7 @@ private:
     const std::vector<std::u16string> Labels = {u"top", u"top", u"top", u"mid",
                                                 u"end", u"fwd", u"gone"};
     const std::vector<std::u16string> Variables = {u"x", u"y", u"n", u"i", u"z"};
-    std::mt19937 rng;
 
-    int below(int n) { return static_cast<int>(rng() % static_cast<std::uint32_t>(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-    const std::u16string& pick(const std::vector<std::u16string>& from) {
-        return from[static_cast<std::size_t>(below(static_cast<int>(from.size())))];
-    }
-    static std::u16string unquoted(const std::u16string& token) {
-        if (token.empty() || token.front() != u'"') return token;
-        return token.substr(1, token.size() - 2);
-    }
     static std::u16string words(const std::vector<std::u16string>& pieces) {
         std::u16string text;
         for (const std::u16string& piece : pieces)
