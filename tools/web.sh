@@ -34,9 +34,7 @@ npm_packages() {
 build() {
     # Debian's emscripten finds its node modules (acorn) where Debian's node looks for them.
     export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
-    # At most 4 jobs: the machine that builds may be shared.
     jobs=$(nproc 2>/dev/null || echo 2)
-    [ "$jobs" -le 4 ] || jobs=4
     # The code page 936 table comes from the program's own converter, in the native build.
     cmake --preset release >/dev/null
     cmake --build --preset release -j "$jobs" --target cp936_table number_digest linescript
