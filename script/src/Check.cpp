@@ -16,13 +16,16 @@
 #include "LexerDetail.h"
 #include "LineParser.h"
 #include "Program.h"
+#include "script/Error.h"
 #include "script/LexerToken.h"
 #include "script/Values.h"
 
 namespace script {
 namespace {
 
+using detail::compared;
 using detail::Op;
+using detail::opOfName;
 using detail::ShapeLayout;
 
 bool isIdentifier(const LexerToken& token) {
@@ -75,7 +78,6 @@ private:
     std::u16string text;       // the checked text, up to a zero character
     std::size_t zeroAt;        // the offset of the zero character; npos: none
     std::u16string_view whole; // the text as given
-    std::vector<std::size_t> lineStarts;
     std::vector<Finding> found;
 
     // Names by number: variables and labels share the numbering, not the meaning.
@@ -122,12 +124,6 @@ Checker::Checker(std::u16string_view given, const CheckOptions& options)
     : options(options), zeroAt(given.find(u'\0')), whole(given) {
     text.assign(given.substr(0, zeroAt));
     hostCommands = !options.commands.empty();
-    lineStarts.push_back(0);
-    for (std::size_t k = 0; k < whole.size(); ++k) {
-        const char16_t c = whole[k];
-        if (c == u'\n' || (c == u'\r' && (k + 1 == whole.size() || whole[k + 1] != u'\n')))
-            lineStarts.push_back(k + 1);
-    }
 }
 
 std::uint32_t Checker::numberOf(std::u16string_view name) {
@@ -325,13 +321,7 @@ Failure Checker::builtIn(Op op, Op format, const std::vector<LexerToken>& tokens
         if (op == Op::CompareNone) return {MessageCode::IfOperators, {}, &args[1]};
         if (constant1 && constant2) {
             const double x = toNumber(value1->text), y = toNumber(value2->text);
-            const bool holds = op == Op::CompareIs             ? x == y
-                               : op == Op::CompareIsNot        ? x != y
-                               : op == Op::CompareGreaterThan  ? x > y
-                               : op == Op::CompareLessThen     ? x < y
-                               : op == Op::CompareGreaterEqual ? x >= y
-                                                               : x <= y;
-            return taken(holds, true);
+            return taken(compared(op, x, y), true);
         }
         return taken(true, false);
     }
@@ -403,7 +393,7 @@ void Checker::judge(const Line& line, bool unreachable) {
     if (Failure failure = command(line))
         add(failure.conditional ? Severity::Warning : Severity::Error, failure.code, line.start,
             failure.about ? endOf(*failure.about) : endOf(tokens[0]), failure.argument);
-    if (tokens[0].text == u"if" && tokens.size() == 6 && !isIdentifier(tokens[1]) &&
+    if (opOfName(tokens[0].text) == Op::If && tokens.size() == 6 && !isIdentifier(tokens[1]) &&
         !isIdentifier(tokens[3]))
         add(Severity::Warning, MessageCode::ConstantComparison, tokens[1].position,
             endOf(tokens[3]));
@@ -434,7 +424,7 @@ std::vector<Finding> Checker::findings() {
         judge(line, dead && !line.isLabel);
         if (line.isLabel)
             dead = false;
-        else if (line.tokens[0].text == u"goto" || line.tokens[0].text == u"exit")
+        else if (const Op op = opOfName(line.tokens[0].text); op == Op::Goto || op == Op::Exit)
             dead = true;
     }
     for (const auto& [name, number] : numbers)
@@ -453,11 +443,14 @@ std::vector<Finding> Checker::findings() {
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
-    for (Finding& finding : found) {
-        auto after = std::upper_bound(lineStarts.begin(), lineStarts.end(), finding.offset);
-        const std::size_t start = *(after - 1);
-        finding.line = static_cast<std::size_t>(after - lineStarts.begin());
-        finding.column = finding.offset - start + 1;
+    std::vector<std::size_t> offsets;
+    offsets.reserve(found.size());
+    for (const Finding& finding : found)
+        offsets.push_back(finding.offset);
+    const std::vector<TextLocation> locations = locate(whole.data(), whole.size(), offsets);
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        found[k].line = locations[k].line;
+        found[k].column = locations[k].column;
     }
     return std::move(found);
 }

@@ -24,7 +24,6 @@ Environment::Environment(Environment&& other) noexcept
 Environment& Environment::operator=(Environment&& other) noexcept {
     if (this != &other) {
         table = std::move(other.table);
-        other.table.reset();
         hostContext = std::exchange(other.hostContext, nullptr);
     }
     return *this;

@@ -61,15 +61,6 @@ template <Op op> std::int32_t computed(std::int32_t a, std::int32_t b) {
     return op == Op::Idiv ? a / b : a % b;
 }
 
-template <Op op> bool compared(double x, double y) {
-    if constexpr (op == Op::CompareIs) return x == y;
-    if constexpr (op == Op::CompareIsNot) return x != y;
-    if constexpr (op == Op::CompareGreaterThan) return x > y;
-    if constexpr (op == Op::CompareLessThen) return x < y;
-    if constexpr (op == Op::CompareGreaterEqual) return x >= y;
-    return x <= y;
-}
-
 // The code a plug-in gives with reportFailure, kept for the one call of Plugin::execute that is
 // under way on this thread. A run inside that call keeps its own and gives the outer one back.
 thread_local MessageCode failureReported = MessageCode::PluginFailed;

@@ -23,28 +23,30 @@ namespace script::detail {
 // handler  the run loop's member that carries it out (Interpreter.cpp)
 // The built-in names are compared in row order.
 #define LINESCRIPT_OPERATIONS(X)                                                                   \
-    X(Exit, Bare, u"exit", MessageCode::ExitArguments, runExit)                                       \
-    X(Goto, Label, u"goto", MessageCode::GotoArguments, jump)                                         \
-    X(Set, TargetValue, u"set", MessageCode::SetArguments, runSet)                                    \
-    X(Add, TargetTwoValues, u"add", MessageCode::ArithmeticArguments, runArithmetic<Op::Add>)         \
-    X(Minus, TargetTwoValues, u"minus", MessageCode::ArithmeticArguments, runArithmetic<Op::Minus>)   \
-    X(Mul, TargetTwoValues, u"mul", MessageCode::ArithmeticArguments, runArithmetic<Op::Mul>)         \
-    X(Div, TargetTwoValues, u"div", MessageCode::ArithmeticArguments, runArithmetic<Op::Div>)         \
-    X(Idiv, TargetTwoValues, u"idiv", MessageCode::ArithmeticArguments, runIntegerDivision<Op::Idiv>) \
-    X(Mod, TargetTwoValues, u"mod", MessageCode::ArithmeticArguments, runIntegerDivision<Op::Mod>)    \
-    X(If, ValueLabel, u"if", MessageCode::IfFormat, runIf)                                            \
-    X(CompareIs, Comparison, u"is", MessageCode::IfFormat, runCompare<Op::CompareIs>)                 \
-    X(CompareIsNot, Comparison, u"is_not", MessageCode::IfFormat, runCompare<Op::CompareIsNot>)       \
-    X(CompareGreaterThan, Comparison, u"greater_than", MessageCode::IfFormat,                         \
+    X(Exit, Bare, u"exit", MessageCode::ExitArguments, runExit)                                    \
+    X(Goto, Label, u"goto", MessageCode::GotoArguments, jump)                                      \
+    X(Set, TargetValue, u"set", MessageCode::SetArguments, runSet)                                 \
+    X(Add, TargetTwoValues, u"add", MessageCode::ArithmeticArguments, runArithmetic<Op::Add>)      \
+    X(Minus, TargetTwoValues, u"minus", MessageCode::ArithmeticArguments,                          \
+      runArithmetic<Op::Minus>)                                                                    \
+    X(Mul, TargetTwoValues, u"mul", MessageCode::ArithmeticArguments, runArithmetic<Op::Mul>)      \
+    X(Div, TargetTwoValues, u"div", MessageCode::ArithmeticArguments, runArithmetic<Op::Div>)      \
+    X(Idiv, TargetTwoValues, u"idiv", MessageCode::ArithmeticArguments,                            \
+      runIntegerDivision<Op::Idiv>)                                                                \
+    X(Mod, TargetTwoValues, u"mod", MessageCode::ArithmeticArguments, runIntegerDivision<Op::Mod>) \
+    X(If, ValueLabel, u"if", MessageCode::IfFormat, runIf)                                         \
+    X(CompareIs, Comparison, u"is", MessageCode::IfFormat, runCompare<Op::CompareIs>)              \
+    X(CompareIsNot, Comparison, u"is_not", MessageCode::IfFormat, runCompare<Op::CompareIsNot>)    \
+    X(CompareGreaterThan, Comparison, u"greater_than", MessageCode::IfFormat,                      \
       runCompare<Op::CompareGreaterThan>)                                                          \
-    X(CompareLessThen, Comparison, u"less_then", MessageCode::IfFormat,                               \
+    X(CompareLessThen, Comparison, u"less_then", MessageCode::IfFormat,                            \
       runCompare<Op::CompareLessThen>)                                                             \
-    X(CompareGreaterEqual, Comparison, u"greater_equal", MessageCode::IfFormat,                       \
+    X(CompareGreaterEqual, Comparison, u"greater_equal", MessageCode::IfFormat,                    \
       runCompare<Op::CompareGreaterEqual>)                                                         \
-    X(CompareLessEqual, Comparison, u"less_equal", MessageCode::IfFormat,                             \
+    X(CompareLessEqual, Comparison, u"less_equal", MessageCode::IfFormat,                          \
       runCompare<Op::CompareLessEqual>)                                                            \
-    X(CompareNone, Comparison, u"", MessageCode::IfFormat, runCompare<Op::CompareNone>)               \
-    X(Plugin, Offered, u"", MessageCode::None, runPlugins)                                                       \
+    X(CompareNone, Comparison, u"", MessageCode::IfFormat, runCompare<Op::CompareNone>)            \
+    X(Plugin, Offered, u"", MessageCode::None, runPlugins)                                         \
     X(Malformed, Bare, u"", MessageCode::None, runMalformed)
 
 // What the interpreter does for a command. A built-in command whose arguments have the wrong
@@ -113,6 +115,33 @@ inline Op opOfName(std::u16string_view name) {
 }
 
 static_assert(std::size(Operations) == static_cast<std::size_t>(Op::End));
+
+// What the comparison words of `if` mean on the operands' numbers: at compile time for the run
+// loop's handlers, and for an op known only at run time (the checker's constant conditions).
+template <Op op> bool compared(double x, double y) {
+    if constexpr (op == Op::CompareIs) return x == y;
+    if constexpr (op == Op::CompareIsNot) return x != y;
+    if constexpr (op == Op::CompareGreaterThan) return x > y;
+    if constexpr (op == Op::CompareLessThen) return x < y;
+    if constexpr (op == Op::CompareGreaterEqual) return x >= y;
+    return x <= y;
+}
+inline bool compared(Op op, double x, double y) {
+    switch (op) {
+    case Op::CompareIs:
+        return compared<Op::CompareIs>(x, y);
+    case Op::CompareIsNot:
+        return compared<Op::CompareIsNot>(x, y);
+    case Op::CompareGreaterThan:
+        return compared<Op::CompareGreaterThan>(x, y);
+    case Op::CompareLessThen:
+        return compared<Op::CompareLessThen>(x, y);
+    case Op::CompareGreaterEqual:
+        return compared<Op::CompareGreaterEqual>(x, y);
+    default:
+        return compared<Op::CompareLessEqual>(x, y);
+    }
+}
 
 // layoutOf reads the row of an operation's shape: every shape in use has one.
 constexpr bool everyShapeHasALayout() {
