@@ -237,8 +237,7 @@ void Program::checkFile(const platform::ScriptPath& path) {
     platform::ScriptDecoding decoded = platform::ScriptDecoding::Utf8;
     if (options.encoding == platform::Encoding::Cp936) {
         decoded = platform::decodeScript(script, Code, badOffset); // as the program reads it
-    } else if (!platform::decodeText(script.substr(script.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0),
-                                     platform::Encoding::Utf8, Code, badOffset)) {
+    } else if (!platform::decodeText(script, platform::Encoding::Utf8, Code, badOffset)) {
         complain(text(MessageCode::NotUtf8, name, platform::decimalText(badOffset)));
         exitCode = 2;
         return;

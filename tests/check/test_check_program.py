@@ -135,6 +135,10 @@ class ExitCodes(unittest.TestCase):
         code, out, err = run("--encoding", "utf-8", "-", stdin=b"writeln \"\xe4\xb8\"\n")
         self.assertEqual((code, out), (2, ""))
         self.assertIn("UTF-8", err)
+        # The offset counts the file's bytes, a byte order mark among them.
+        code, out, err = run("--encoding", "utf-8", "-", stdin=b"\xef\xbb\xbfset a 1\n\xff\n")
+        self.assertEqual((code, out), (2, ""))
+        self.assertEqual(err, "linescript-check: 脚本文件含有无效的UTF-8字节：<stdin>，字节偏移11。\n")
 
     def test_utf8_encoding_and_the_saved_as_utf8_warning(self):
         utf8 = 'writeln "中文"\n'.encode("utf-8")  # also valid code page 936 bytes
