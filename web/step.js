@@ -290,9 +290,10 @@
   function buildRows() {
     marginRows.textContent = '';
     marginRows.style.paddingTop = getComputedStyle(editor).paddingTop;
-    for (var line = 1; line <= lineCount(); ++line) {
+    var lines = lineCount(), height = lineHeight() + 'px';
+    for (var line = 1; line <= lines; ++line) {
       var row = element('div', 'step-row');
-      row.style.height = lineHeight() + 'px';
+      row.style.height = height;
       var dot = element('button', 'step-break');
       dot.type = 'button';
       dot.dataset.line = String(line);
