@@ -467,6 +467,17 @@
     drawConsole(state);
   }
 
+  // What moves when the editor scrolls: the two marks, the jump's arrow and the margin; the rest of
+  // the view stays as the step drew it.
+  function place() {
+    if (!active || !trace) return;
+    var state = trace.state(at);
+    placeMark(ranMark, lineOf(state.ran));
+    placeMark(nextMark, lineOf(state.next));
+    drawArrow(state);
+    marginRows.style.transform = 'translateY(' + (-editor.scrollTop) + 'px)';
+  }
+
   // --- Share links to a step ---------------------------------------------------------------
   function shareStep() {
     var address = '#code=' + page.toBase64Url(script) + '&step=' + at;
@@ -517,7 +528,7 @@
                            gutter.scrollTop) / lineHeight()) + 1;
     if (line >= 1 && line <= lineCount()) toggleBreakpoint(line);
   });
-  editor.addEventListener('scroll', function () { if (active) render(); });
+  editor.addEventListener('scroll', place);
   window.addEventListener('resize', function () { if (active) render(); });
   // Another script in the editor, or a plain run, ends the view.
   ['run', 'examples', 'open'].forEach(function (id) {

@@ -109,6 +109,30 @@ test('marks, changed variable, arrows, counter and counts step by step', async (
   assert.deepStrictEqual(v.rows, []);
 });
 
+test('the marks and the arrow move with the editor when it scrolls', async ({page}) => {
+  // A loop at the end of a long script, so that the editor can scroll while the view is open.
+  const filler = Array.from({length: 80}, (_, i) => `set f${i} ${i}`).join('\n');
+  await startStepping(page, filler + '\nset i 0\nloop:\nadd i i 1\nif i less_then 2 goto loop\n');
+  for (let k = 0; k < 83; ++k) await page.click('#step-forward'); // the if, jump taken
+  const where = () => page.evaluate(() => ({
+    ran: parseFloat(document.querySelector('.step-ran').style.top),
+    next: parseFloat(document.querySelector('.step-next').style.top),
+    arrow: document.querySelector('.step-arrows path.jump').getAttribute('d'),
+    scroll: document.getElementById('editor').scrollTop,
+  }));
+  await page.evaluate(() => { document.getElementById('editor').scrollTop = 0; });
+  await page.waitForTimeout(100);
+  const before = await where();
+  await page.evaluate(() => { document.getElementById('editor').scrollTop = 200; });
+  await page.waitForTimeout(100);
+  const after = await where();
+  const moved = after.scroll - before.scroll;
+  assert.ok(moved > 0, 'the editor scrolled');
+  assert.strictEqual(before.ran - after.ran, moved);
+  assert.strictEqual(before.next - after.next, moved);
+  assert.notStrictEqual(after.arrow, before.arrow);
+});
+
 test('the timeline, the keyboard alone, Run to breakpoint and playback', async ({page}) => {
   await startStepping(page, LOOP);
   await waitReady(page);
