@@ -1,5 +1,5 @@
 // Compiler: compileProgram walks the text line by line, keeps the labels and makes the program a
-// run executes; listCommands makes the commands a host lists, from the engine's copy of the text.
+// run executes; listCommands makes the commands a host lists, parsed again from the text.
 
 #include <utility>
 
@@ -13,7 +13,7 @@ namespace script::detail {
 Error compileProgram(const std::u16string& text, Program& built,
                      std::map<std::u16string, std::uint32_t>& labels) {
     Error aError;
-    ProgramBuilder builder(built, text.c_str());
+    ProgramBuilder builder(built, text);
     std::vector<LexerToken> Tokens; // reused from line to line
     const char16_t* Input = text.c_str();
     for (;;) {
@@ -41,29 +41,18 @@ Error compileProgram(const std::u16string& text, Program& built,
     return aError;
 }
 
-// The command parsed again from the engine's copy, from the instruction's offset up to the next
-// command's (its tokens, a string's line ends among them, and whatever labels follow it), then
-// placed in the caller's text, where the compiled positions point.
-void commandOf(const Program& program, std::size_t index, Command& aCommand,
-               std::u16string& buffer) {
-    const std::size_t offset = program.code[index].offset();
-    const std::size_t next =
-        index + 2 < program.code.size() ? program.code[index + 1].offset() : program.source.size();
-    const char16_t* const from = program.source.range(offset, next, buffer);
-    const char16_t* cursor = from;
+// The command parsed again where its instruction stands in the compiled text: its tokens, a
+// string's line ends among them, up to the line's end.
+void commandOf(const Program& program, std::size_t index, Command& aCommand) {
+    const char16_t* cursor = program.positionOf(index);
     parseLine(cursor, aCommand);
-    auto placed = [&](const char16_t* p) { return program.text + offset + (p - from); };
-    aCommand.position = placed(aCommand.position);
-    for (LexerToken& Token : aCommand.arguments)
-        Token.position = placed(Token.position);
 }
 
 std::vector<Command> listCommands(const Program& program) {
     std::vector<Command> listed;
     listed.reserve(program.code.size() - 1);
-    std::u16string buffer;
     for (std::size_t k = 0; k + 1 < program.code.size(); ++k)
-        commandOf(program, k, listed.emplace_back(), buffer);
+        commandOf(program, k, listed.emplace_back());
     return listed;
 }
 

@@ -203,7 +203,6 @@ private:
         Command command;
     };
     std::vector<CachedCommand> commands;
-    std::u16string parsed; // the text of the last one parsed
 
     Error result;
     std::vector<Step> steps; // one per instruction
@@ -232,9 +231,8 @@ private:
     // what the command needs. Everything else goes through the checks below, out of line, in
     // the command's order.
 
-    const Instruction& instructionOf(const Step* ip) const {
-        return program.code[static_cast<std::size_t>(ip - code)];
-    }
+    std::size_t indexOf(const Step* ip) const { return static_cast<std::size_t>(ip - code); }
+    const Instruction& instructionOf(const Step* ip) const { return program.code[indexOf(ip)]; }
     // A value operand of the step's instruction, also where its form holds a constant's number:
     // a form keeps a variable operand's entry in its place.
     const Slot& valueOf(std::uint32_t operand, const Step::Operand& place) const {
@@ -328,8 +326,8 @@ void Run::prepare() {
 void Run::locateCommands() {
     std::vector<std::size_t> offsets;
     offsets.reserve(program.code.size());
-    for (const Instruction& instruction : program.code)
-        if (instruction.op != Op::End) offsets.push_back(instruction.offset());
+    for (std::size_t k = 0; k + 1 < program.code.size(); ++k)
+        offsets.push_back(program.offsetOf(k));
     locations = locate(program.text, offsets.empty() ? 0 : offsets.back() + 1, offsets);
 }
 
@@ -339,7 +337,7 @@ NOINLINE bool Run::watch(const Step* ip) {
     if (!observer) return true;
     const std::size_t index = static_cast<std::size_t>(ip - code);
     const StepView step{static_cast<std::uint32_t>(index), locations[index].line,
-                        locations[index].column, program.positionOf(program.code[index]),
+                        locations[index].column, program.positionOf(index),
                         environment};
     return observer->beforeCommand(step) ||
            halted(ip, ErrorKind::Stopped, MessageCode::ObserverStopped);
@@ -469,7 +467,7 @@ default:
 #endif
 
 void Run::fail(const Step* ip, MessageCode code, std::u16string message) {
-    result.errorPosition = program.positionOf(instructionOf(ip));
+    result.errorPosition = program.positionOf(indexOf(ip));
     result.message = std::move(message);
     result.code = code;
 }
@@ -707,7 +705,7 @@ const Command& Run::commandOf(const Step* ip) {
     CachedCommand& cached = commands[instruction % CachedCommands];
     if (cached.instruction != instruction) {
         cached.instruction = SIZE_MAX; // should the parse throw
-        detail::commandOf(program, instruction, cached.command, parsed);
+        detail::commandOf(program, instruction, cached.command);
         cached.instruction = instruction;
     }
     return cached.command;

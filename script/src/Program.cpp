@@ -3,7 +3,10 @@
 
 #include "Program.h"
 
+#include <algorithm>
 #include <iterator>
+
+#include "LexerDetail.h"
 
 namespace script::detail {
 namespace {
@@ -49,8 +52,32 @@ Op shapedOp(const std::u16string& name, const LexerToken* args, int count, Op& f
     return Op::Malformed;
 }
 
-ProgramBuilder::ProgramBuilder(Program& program, const char16_t* text) : program(program) {
-    program.text = text;
+std::size_t Program::offsetOf(std::size_t index) const {
+    const auto high = static_cast<std::size_t>(
+        std::upper_bound(blockStarts.begin(), blockStarts.end(), index) - blockStarts.begin());
+    return high << 16 | code[index].offsetLow;
+}
+
+std::u16string Program::variableName(std::uint32_t number) const {
+    const char16_t* const from = text + variableOffsets[number];
+    const char16_t* to = from;
+    while (to != text + length && lexer::isIdentifierChar(*to))
+        ++to;
+    return {from, to};
+}
+
+ProgramBuilder::ProgramBuilder(Program& program, const std::u16string& text) : program(program) {
+    program.text = text.c_str();
+    program.length = text.size();
+}
+
+void ProgramBuilder::place(Instruction& instruction, const char16_t* position) {
+    const auto offset = static_cast<std::size_t>(position - program.text);
+    // A command may stand blocks after the one before it: each block it passes starts with it.
+    while (program.blockStarts.size() < offset >> 16)
+        program.blockStarts.push_back(count());
+    instruction.offsetLow = static_cast<std::uint16_t>(offset);
+    program.code.push_back(instruction);
 }
 
 std::uint32_t ProgramBuilder::variableOf(const LexerToken& token) {
@@ -74,7 +101,6 @@ std::uint32_t ProgramBuilder::operandOf(const LexerToken& token) {
 
 void ProgramBuilder::add(const std::vector<LexerToken>& tokens, const char16_t* position) {
     Instruction instruction;
-    instruction.setOffset(static_cast<std::size_t>(position - program.text));
     const LexerToken* args = tokens.data() + 1;
     const int arguments = static_cast<int>(tokens.size() - 1);
     instruction.op = shapedOp(tokens.front().text, args, arguments, instruction.format);
@@ -88,12 +114,12 @@ void ProgramBuilder::add(const std::vector<LexerToken>& tokens, const char16_t* 
         instruction.jump = Jump::BadShape;
     else if (layout.label >= 0)
         jumps.push_back({count(), textOf(args[layout.label])});
-    program.code.push_back(instruction);
+    place(instruction, position);
 }
 
 void ProgramBuilder::finish(const std::map<std::u16string, std::uint32_t>& labels) {
-    program.code.emplace_back().setOffset(0);
-    program.code.back().op = Op::End;
+    Instruction end;
+    place(end, program.text + program.length);
     std::u16string name;
     for (const PendingJump& pending : jumps) {
         Instruction& instruction = program.code[pending.instruction];

@@ -2,7 +2,7 @@
 // line at a time. Built-in names, comparison operators and labels are resolved once, and so is
 // every check that looks only at a command's tokens; variables are numbered, and constant
 // operands are classified once and shared. No Command is kept: a run parses a line that reaches
-// the plug-ins again from the engine's copy of the text.
+// the plug-ins again from the compiled text, which the caller keeps (the engine keeps no copy).
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,6 @@
 #include "NameNumbering.h"
 #include "Operations.h"
 #include "Slot.h"
-#include "TextCopy.h"
 #include "script/Command.h"
 #include "script/Environment.h"
 #include "script/Error.h"
@@ -32,56 +31,53 @@ enum class Jump : std::uint8_t { Ready, NoLabel, BadShape };
 
 struct Instruction {
     Op op = Op::End;
-    Op format = Op::Exit; // Malformed: the op of the command's name, whose format it lacks
     Jump jump = Jump::NoLabel;
-    // The command's position, as an offset into the compiled text: 40 bits.
-    std::uint8_t offsetHigh = 0;
-    std::uint32_t offsetLow = 0;
+    // The low 16 bits of the command's offset into the compiled text: Program::offsetOf adds
+    // the rest.
+    std::uint16_t offsetLow = 0;
     // Value operands index the run's operand table: the variables by number, then the
     // constants.
     std::uint32_t value1 = 0;
     std::uint32_t value2 = 0;
-    // No command has both a target and a label.
+    // No command has two of these.
     union {
         // Set, arithmetic: the variable's number.
         std::uint32_t target = 0;
         // Goto, If, Compare: the label's command index when Ready; when NoLabel, the index of
         // the label's name in Program::missingLabels.
         std::uint32_t label;
+        // Malformed, which has no operands: the op of the command's name, whose format it lacks.
+        Op format;
     };
-
-    std::size_t offset() const {
-        return static_cast<std::size_t>(std::uint64_t{offsetHigh} << 32 | offsetLow);
-    }
-    void setOffset(std::size_t offset) {
-        offsetLow = static_cast<std::uint32_t>(offset);
-        offsetHigh = static_cast<std::uint8_t>(static_cast<std::uint64_t>(offset) >> 32);
-    }
 };
 
-static_assert(sizeof(Instruction) == 20, "an instruction is five words");
+static_assert(sizeof(Instruction) == 16, "an instruction is four words");
 
 struct Program {
-    const char16_t* text = nullptr; // the compiled text, that positions point into
-    TextCopy source;                // the engine's own copy of it
-    // One per command, then End. A deque grows without moving what it holds: a vector's
-    // doubling would copy the code and leave the smaller blocks behind it unused.
+    // The compiled text, which a run reads and positions point into; the caller keeps it.
+    const char16_t* text = nullptr;
+    std::size_t length = 0; // its length in code units
+    // One per command, then End, which stands at the text's end. A deque grows without moving
+    // what it holds: a vector's doubling would copy the code and leave the smaller blocks behind
+    // it unused.
     std::deque<Instruction> code;
+    // The high part of the commands' offsets, which never decrease from one command to the
+    // next: blockStarts[b] is the index of the first command that stands at offset
+    // (b + 1) * 65536 or later. Empty for a text under 64 K code units.
+    std::vector<std::uint32_t> blockStarts;
     std::vector<Slot> constants;
     // Where each variable's name stands in the text, by number: the name is the identifier there.
     std::vector<std::uint64_t> variableOffsets;
     std::vector<std::u16string> missingLabels; // the names of labels that jumps lack
 
-    const char16_t* positionOf(const Instruction& instruction) const {
-        return text + instruction.offset();
-    }
+    // The offset into the text of the command of instruction `index`.
+    std::size_t offsetOf(std::size_t index) const;
+    const char16_t* positionOf(std::size_t index) const { return text + offsetOf(index); }
     std::uint32_t variableCount() const {
         return static_cast<std::uint32_t>(variableOffsets.size());
     }
-    // The name of variable `number`, read from the copy.
-    std::u16string variableName(std::uint32_t number) const {
-        return source.identifierAt(variableOffsets[number]);
-    }
+    // The name of variable `number`, read from the text.
+    std::u16string variableName(std::uint32_t number) const;
 };
 
 // The Compare op of an operator token; CompareNone when it is none of the operators.
@@ -93,8 +89,8 @@ Op shapedOp(const std::u16string& name, const LexerToken* args, int count, Op& f
 
 class ProgramBuilder {
 public:
-    // `text` is the compiled text, alive until finish.
-    ProgramBuilder(Program& program, const char16_t* text);
+    // `text` is the compiled text, alive as long as the program.
+    ProgramBuilder(Program& program, const std::u16string& text);
 
     // The number of commands added so far.
     std::uint32_t count() const { return static_cast<std::uint32_t>(program.code.size()); }
@@ -116,6 +112,8 @@ private:
     std::vector<PendingJump> jumps;
 
     std::uint32_t variableOf(const LexerToken& token);
+    // Adds `instruction`, standing at `position`, to the code.
+    void place(Instruction& instruction, const char16_t* position);
     std::uint32_t operandOf(const LexerToken& token);
 };
 
@@ -123,10 +121,8 @@ private:
 // compiled. Positions point into `text` (Compiler.cpp).
 Error compileProgram(const std::u16string& text, Program& program,
                      std::map<std::u16string, std::uint32_t>& labels);
-// The command of instruction `index`, parsed again from the program's copy of the text, its
-// positions placed in the compiled text; `buffer` holds what it parses (Compiler.cpp).
-void commandOf(const Program& program, std::size_t index, Command& aCommand,
-               std::u16string& buffer);
+// The command of instruction `index`, parsed again from the compiled text (Compiler.cpp).
+void commandOf(const Program& program, std::size_t index, Command& aCommand);
 // The commands of `program` in script order, made by commandOf (Compiler.cpp).
 std::vector<Command> listCommands(const Program& program);
 // Runs `program` from its first command (Interpreter.cpp).

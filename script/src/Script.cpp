@@ -14,16 +14,17 @@ namespace script {
 
 namespace {
 
-// Fills in line and column of a failure. Its errorPosition points into the caller's text, where
-// the program's positions point; the engine's copy has the same characters at the same offsets.
+// Fills in line and column of a failure whose errorPosition points into the compiled text, as
+// the program's positions do (a plug-in's may point elsewhere: it then has none).
 void locateIn(Error& aError, const detail::Program& program) {
     std::less_equal<const char16_t*> notAfter;
-    const char16_t* callerText = program.text;
-    if (!callerText || !notAfter(callerText, aError.errorPosition) ||
-        !notAfter(aError.errorPosition, callerText + program.source.size()))
+    const char16_t* text = program.text;
+    if (!text || !notAfter(text, aError.errorPosition) ||
+        !notAfter(aError.errorPosition, text + program.length))
         return;
     const TextLocation where =
-        program.source.locate(static_cast<std::size_t>(aError.errorPosition - callerText));
+        locate(text, program.length, {static_cast<std::size_t>(aError.errorPosition - text)})
+            .front();
     aError.line = where.line;
     aError.column = where.column;
 }
@@ -62,7 +63,6 @@ Error Script::compile(const std::u16string& text) {
     labels.clear();
     program.reset();
     auto built = std::make_unique<detail::Program>();
-    built->source = detail::TextCopy(text);
     Error aError = detail::compileProgram(text, *built, labels);
     program = std::move(built);
     if (aError.errorPosition) {
