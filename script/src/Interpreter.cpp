@@ -337,8 +337,7 @@ NOINLINE bool Run::watch(const Step* ip) {
     if (!observer) return true;
     const std::size_t index = static_cast<std::size_t>(ip - code);
     const StepView step{static_cast<std::uint32_t>(index), locations[index].line,
-                        locations[index].column, program.positionOf(index),
-                        environment};
+                        locations[index].column, program.positionOf(index), environment};
     return observer->beforeCommand(step) ||
            halted(ip, ErrorKind::Stopped, MessageCode::ObserverStopped);
 }
