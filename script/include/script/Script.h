@@ -53,11 +53,11 @@ public:
     // engine (from a plug-in) compile is refused: an Error of the kind ErrorKind::HostMisuse,
     // positioned at the start of `text`, and the engine stays as it was.
     //
-    // Who keeps the text alive: the caller. Positions in the commands and in every Error of
-    // this engine point into `text` itself (the engine's own copy is not what they point to),
-    // so the caller keeps `text` alive and unchanged for as long as it uses them or runs the
-    // script, that is until the next compile or the engine's end. A temporary would die at
-    // once, so compiling one does not compile.
+    // Who keeps the text alive: the caller. The engine keeps no copy: its runs and
+    // getCommands read `text` itself, and positions in the commands and in every Error of this
+    // engine point into it. So the caller keeps `text` alive and unchanged for as long as it
+    // uses them, runs the script or lists its commands, that is until the next compile or the
+    // engine's end. A temporary would die at once, so compiling one does not compile.
     Error compile(const std::u16string& text);
     Error compile(std::u16string&&) = delete;
     Error compile(const std::u16string&&) = delete;
