@@ -307,7 +307,8 @@ void Run::prepare() {
     code = steps.data();
     end = code + steps.size() - 1;
     Step* step = steps.data();
-    for (const Instruction& instruction : program.code) {
+    for (std::size_t k = 0; k < program.code.size(); ++k) {
+        const Instruction& instruction = program.code[k];
         const ShapeLayout& layout = layoutOf(instruction.op);
         if (layout.label >= 0 && instruction.jump == Jump::Ready)
             step->to = code + instruction.label;

@@ -135,8 +135,8 @@ void ProgramBuilder::finish(const std::map<std::u16string, std::uint32_t>& label
     }
     // Constants follow the variables in a run's operand table.
     const std::uint32_t variables = program.variableCount();
-    for (Instruction& instruction : program.code)
-        for (std::uint32_t* operand : {&instruction.value1, &instruction.value2})
+    for (std::size_t k = 0; k < program.code.size(); ++k)
+        for (std::uint32_t* operand : {&program.code[k].value1, &program.code[k].value2})
             if (*operand & ConstantBit) *operand = variables + (*operand & ~ConstantBit);
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -53,14 +52,36 @@ struct Instruction {
 
 static_assert(sizeof(Instruction) == 16, "an instruction is four words");
 
+// The instructions, in chunks of 1024 that never move once made: growing copies nothing and
+// leaves no smaller block behind unused, as a vector's doubling would, and a chunk's allocation
+// costs 0.1 % more where a deque's 512-byte blocks cost 3 %. A chunk's memory is reserved, not
+// touched, until its instructions are added.
+class InstructionList {
+public:
+    std::size_t size() const { return count; }
+    Instruction& operator[](std::size_t index) { return chunks[index >> Shift][index & Mask]; }
+    const Instruction& operator[](std::size_t index) const {
+        return chunks[index >> Shift][index & Mask];
+    }
+    void push_back(const Instruction& instruction) {
+        if ((count & Mask) == 0) chunks.emplace_back().reserve(Mask + 1);
+        chunks.back().push_back(instruction);
+        ++count;
+    }
+
+private:
+    static constexpr unsigned Shift = 10;
+    static constexpr std::size_t Mask = (std::size_t{1} << Shift) - 1;
+    std::vector<std::vector<Instruction>> chunks;
+    std::size_t count = 0;
+};
+
 struct Program {
     // The compiled text, which a run reads and positions point into; the caller keeps it.
     const char16_t* text = nullptr;
     std::size_t length = 0; // its length in code units
-    // One per command, then End, which stands at the text's end. A deque grows without moving
-    // what it holds: a vector's doubling would copy the code and leave the smaller blocks behind
-    // it unused.
-    std::deque<Instruction> code;
+    // One per command, then End, which stands at the text's end.
+    InstructionList code;
     // The high part of the commands' offsets, which never decrease from one command to the
     // next: blockStarts[b] is the index of the first command that stands at offset
     // (b + 1) * 65536 or later. Empty for a text under 64 K code units.
