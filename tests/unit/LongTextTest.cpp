@@ -270,6 +270,48 @@ TEST(EmbeddingLongText, TheStepLimitStopsAtEachCommandWhereItStands) {
     }
 }
 
+// Thousands of commands: each runs and stands where it is, whichever of the engine's chunks of
+// instructions it falls in.
+TEST(EmbeddingLongText, ThousandsOfCommandsRunAndStandWhereTheyAre) {
+    Placed placed;
+    placed.place(u"set i 0");
+    placed.place(u"top:");
+    for (int k = 0; k < 3000; ++k)
+        placed.place(k % 100 == 7 ? u"note " + script::integerToText(k) : u"add i i 1");
+    placed.place(u"if i less_then 5940 goto top");
+    placed.place(u"nope");
+    std::vector<const char16_t*> commands = {placed.position(0)};
+    for (std::size_t line = 2; line < placed.at.size(); ++line)
+        commands.push_back(placed.position(line));
+    int notes = 0, wrong = 0;
+    script::CommandPlugin aPlugin;
+    aPlugin.add(u"note", [&](const Command& command, Environment&, std::u16string&) {
+        ++notes;
+        const auto k = static_cast<std::size_t>(script::toInteger(command.arguments.at(0).text));
+        if (command.position != placed.position(k + 2)) ++wrong;
+        return PluginResult::Handled;
+    });
+    Script aScript;
+    aScript.addPlugin(&aPlugin);
+    ASSERT_EQ(aScript.compile(placed.text).errorPosition, nullptr);
+    Environment aEnvironment;
+    const Error aError = aScript.run(aEnvironment);
+    EXPECT_EQ(aError.errorPosition, commands.back());
+    EXPECT_EQ(aError.line, placed.row.back());
+    EXPECT_EQ(aEnvironment.get(u"i"), u"5940");
+    EXPECT_EQ(notes, 2 * 30);
+    EXPECT_EQ(wrong, 0);
+    const std::vector<Command>& listed = aScript.getCommands();
+    ASSERT_EQ(listed.size(), commands.size());
+    for (std::size_t k = 0; k < listed.size(); ++k)
+        EXPECT_EQ(listed[k].position, commands[k]) << k;
+    for (const std::uint64_t limit : {1023, 1024, 1025, 2047, 2048, 2049, 3001}) {
+        aScript.setStepLimit(limit);
+        Environment limited;
+        EXPECT_EQ(aScript.run(limited).errorPosition, commands[limit]) << limit;
+    }
+}
+
 // A host that compiles, runs, compiles another text and lets the first go: the second's runs
 // read only the second (the sanitizer build catches a read of the first).
 TEST(EmbeddingLongText, AHostCompilesOneTextAfterAnother) {
