@@ -8,7 +8,8 @@
 #   tools/web.sh serve   builds, then serves build/web on http://localhost:8000
 #   tools/web.sh bench [OPTIONS]   builds, then measures the page (bench/web/run.js: size,
 #                        first result, the count workload against the native program) and
-#                        the recording of a run (bench/web/record.js)
+#                        the recording of a run (bench/web/record.js); builds of the page side
+#                        by side: bench/web/compare.js
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -96,6 +97,10 @@ test)
     node bench/web/run.js build/web build/release/app/linescript --quick \
         --workload count --workload arith --workload float --workload primes
     node --expose-gc bench/web/record.js build/wasm/web --runs 1
+    for where in "" --node; do
+        node bench/web/compare.js build/release/app/linescript build/web build/web --rounds 1 \
+            --loads 1 --workload count --workload primes $where
+    done
     ;;
 bench)
     install_tools

@@ -215,7 +215,9 @@ private:
     // The loop, checked when something may end the run between commands: a step limit, an
     // observer or a cancellation. An unchecked run does nothing between its commands. Each form
     // is a function of its own, so that neither shapes the other's code.
-    template <bool checked> NOINLINE void loop();
+    // It runs from `ip` and returns end when the run ends. The portable form returns a plug-in's
+    // command instead of running it, and execute runs it and goes on (see the loop).
+    template <bool checked> NOINLINE const Step* loop(const Step* ip);
     // Before each command of a checked run: false when the run stops there, the result set.
     // The cancellation and the observer are looked at out of line.
     // A command that the step limit stops is not shown to the observer.
@@ -285,10 +287,9 @@ private:
 
 Error Run::execute() {
     prepare();
-    if (stepLimit || watched)
-        loop<true>();
-    else
-        loop<false>();
+    const bool checkedRun = stepLimit || watched;
+    for (const Step* ip = code; (ip = checkedRun ? loop<true>(ip) : loop<false>(ip)) != end;)
+        ip = runPlugins(ip);
     return std::move(result);
 }
 
@@ -395,9 +396,12 @@ Form Run::formOf(const Instruction& instruction, Step& step) const {
 
 // The loop dispatches on each instruction's op. With GCC and clang it is threaded: every
 // handler ends in its own jump to the next instruction's handler, through a table in Op order,
-// which predicts far better than one shared jump. Elsewhere, and when the build asks for the
-// portable form, it is a switch in a loop.
-#if defined(__GNUC__) && !defined(LINESCRIPT_PORTABLE_DISPATCH)
+// which predicts far better than one shared jump. Elsewhere, when the build asks for the
+// portable form, and in WebAssembly, it is a switch in a loop. WebAssembly has no jump to an
+// address (clang makes the threaded form a switch of its own, on a number that it stores for
+// each label's address, and no faster), and its build needs the portable form's way with the
+// plug-ins (below).
+#if defined(__GNUC__) && !defined(LINESCRIPT_PORTABLE_DISPATCH) && !defined(__wasm__)
 #define THREADED_DISPATCH 1
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic" // labels as values
@@ -407,11 +411,13 @@ Form Run::formOf(const Instruction& instruction, Step& step) const {
 
 // The body is written once, for both forms: HANDLER names a handler's entry and NEXT goes on to
 // the instruction at ip; CHECKPOINT, before every instruction but End, is where a checked run
-// may stop.
-template <bool checked> void Run::loop() {
-    const Step* ip = code;
+// may stop. The portable form is the WebAssembly build's, where the page's `read` suspends a run
+// through Asyncify, which rewrites every function that can be on the stack then: in that form a
+// plug-in's command leaves the loop, so that a plug-in never runs inside it and the loop is not
+// rewritten (the rewritten loop took nearly twice as long). The threaded form runs them itself.
+template <bool checked> const Step* Run::loop(const Step* ip) {
 #define CHECKPOINT                                                                                 \
-    if (checked && ip != end && !admitted(ip)) return
+    if (checked && ip != end && !admitted(ip)) return end
 #if THREADED_DISPATCH
 #define LINESCRIPT_HANDLER_ADDRESS(name, shape, word, format, handler) &&Handle##name,
 #define LINESCRIPT_FORM_ADDRESS(op, kind) &&Handle##op##kind,
@@ -438,7 +444,8 @@ template <bool checked> void Run::loop() {
         switch (ip->form) {
 #endif
 #define LINESCRIPT_HANDLER(name, shape, word, format, handler)                                     \
-    HANDLER(name) : ip = handler(ip);                                                              \
+    HANDLER(name) : if constexpr (Op::name == Op::Plugin && !THREADED_DISPATCH) return ip;         \
+    ip = handler(ip);                                                                              \
     NEXT;
     LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER)
 #undef LINESCRIPT_HANDLER
@@ -447,10 +454,10 @@ template <bool checked> void Run::loop() {
     NEXT;
     LINESCRIPT_FORMS(LINESCRIPT_FORM_HANDLER)
 #undef LINESCRIPT_FORM_HANDLER
-    HANDLER(End) : return;
+    HANDLER(End) : return end;
 #if !THREADED_DISPATCH
 default:
-    return;
+    return end;
 #endif
 #if !THREADED_DISPATCH
 }
