@@ -36,6 +36,7 @@ namespace {
 constexpr State Exists = Slot::Exists;
 constexpr State Integer = Slot::Integer;
 constexpr State Number = Slot::Number;
+constexpr State IntegerNumber = Slot::IntegerNumber;
 
 // Integer arithmetic wraps to 32 bits: computed on unsigned values, read back as signed.
 inline std::int32_t wrapped(std::uint32_t bits) {
@@ -525,16 +526,17 @@ const Step* Run::runSet(const Step* ip) {
 // add target value1 value2    (likewise minus, mul, div)
 template <Op op>
 const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Param2) {
-    if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
-        !checked(ip, Param1, Param2, Number, MessageCode::NotANumber))
-        return end;
+    State both = Param1.state() & Param2.state();
+    if (!(both & Number)) {
+        if (!checked(ip, Param1, Param2, Number, MessageCode::NotANumber)) return end;
+        both = Param1.state() & Param2.state(); // classified by the checks
+    }
     Slot& assigned = *ip->target;
     if constexpr (op == Op::Div) {
         if (Param2.number() == 0) return stop(ip, MessageCode::ZeroDivisor);
         assigned.setNumber(Param1.number() / Param2.number());
     } else {
-        // The states may have been classified by the checks.
-        if (bothHave(Param1.state(), Param2.state(), Integer))
+        if (both & IntegerNumber)
             assigned.setInteger(computed<op>(Param1.integer(), Param2.integer()));
         else
             assigned.setNumber(computed<op>(Param1.number(), Param2.number()));
@@ -545,7 +547,7 @@ const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Para
 // idiv target value1 value2    (likewise mod)
 template <Op op>
 const Step* Run::integerDivision(const Step* ip, const Slot& Param1, const Slot& Param2) {
-    if (!bothHave(Param1.state(), Param2.state(), Exists | Integer) &&
+    if (!(Param1.state() & Param2.state() & Integer) &&
         !checked(ip, Param1, Param2, Integer, MessageCode::NotAnInteger))
         return end;
     if (Param2.integer() == 0) return stop(ip, MessageCode::ZeroDivisor);
@@ -556,7 +558,7 @@ const Step* Run::integerDivision(const Step* ip, const Slot& Param1, const Slot&
 // if value goto label
 const Step* Run::runIf(const Step* ip) {
     const Slot& Param1 = *ip->operand1.value;
-    if (!has(Param1.state(), Exists | Integer) &&
+    if (!(Param1.state() & Integer) &&
         !checked(ip, Param1, instructionOf(ip).value1, Integer, MessageCode::NotAnInteger))
         return end;
     if (instructionOf(ip).jump == Jump::BadShape) return stop(ip, MessageCode::IfFormat);
@@ -565,7 +567,7 @@ const Step* Run::runIf(const Step* ip) {
 
 // if value1 opcode value2 goto label
 template <Op op> const Step* Run::compare(const Step* ip, const Slot& Param1, const Slot& Param2) {
-    if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
+    if (!(Param1.state() & Param2.state() & Number) &&
         !checked(ip, Param1, Param2, Number, MessageCode::NotAnInteger))
         return end;
     if constexpr (op == Op::CompareNone) {
@@ -597,18 +599,18 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
         return ip->to;
     } else if constexpr (op == Op::If) {
         const Slot& x = *ip->operand1.value;
-        if (!has(x.state(), Exists | Integer)) return general<op>(ip);
+        if (!(x.state() & Integer)) return general<op>(ip);
         return x.integer() != 0 ? ip->to : ip + 1;
     } else if constexpr (isComparison(op)) {
         double a, b;
         if constexpr (kind == Kind::VV) {
             const Slot &x = *ip->operand1.value, &y = *ip->operand2.value;
-            if (!bothHave(x.state(), y.state(), Exists | Number)) return general<op>(ip);
+            if (!(x.state() & y.state() & Number)) return general<op>(ip);
             a = x.number();
             b = y.number();
         } else {
             const Slot& x = *(kind == Kind::VN ? ip->operand1 : ip->operand2).value;
-            if (!has(x.state(), Exists | Number)) return general<op>(ip);
+            if (!(x.state() & Number)) return general<op>(ip);
             a = kind == Kind::VN ? x.number() : ip->operand1.number;
             b = kind == Kind::VN ? ip->operand2.number : x.number();
         }
@@ -630,23 +632,23 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
             b = constantFirst ? x.number() : k;
         };
         if constexpr (op == Op::Idiv || op == Op::Mod) {
-            if (!has(state, Exists | Integer) || (constantFirst && x.integer() == 0))
+            if (!(state & Integer) || (constantFirst && x.integer() == 0))
                 return general<op>(ip);
             std::int32_t a, b;
             integers(a, b);
             ip->target->setInteger(computed<op>(a, b));
         } else if constexpr (op == Op::Div) {
-            if (!has(state, Exists | Number) || (constantFirst && x.number() == 0))
+            if (!(state & Number) || (constantFirst && x.number() == 0))
                 return general<op>(ip);
             double a, b;
             numbers(a, b);
             ip->target->setNumber(a / b);
         } else if constexpr (integerConstant) {
-            if (has(state, Exists | Integer | Number)) {
+            if (state & IntegerNumber) {
                 std::int32_t a, b;
                 integers(a, b);
                 ip->target->setInteger(computed<op>(a, b));
-            } else if (has(state, Exists | Number)) {
+            } else if (state & Number) {
                 double a, b;
                 numbers(a, b);
                 ip->target->setNumber(computed<op>(a, b));
@@ -654,7 +656,7 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
                 return general<op>(ip);
             }
         } else {
-            if (!has(state, Exists | Number)) return general<op>(ip);
+            if (!(state & Number)) return general<op>(ip);
             double a, b;
             numbers(a, b);
             ip->target->setNumber(computed<op>(a, b));
