@@ -526,12 +526,19 @@ const Step* Run::runSet(const Step* ip) {
 // add target value1 value2    (likewise minus, mul, div)
 template <Op op>
 const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Param2) {
+    Slot& assigned = *ip->target;
     State both = Param1.state() & Param2.state();
+    // Two integers first: one test on the common path of add, minus and mul.
+    if constexpr (op != Op::Div) {
+        if (both & IntegerNumber) [[likely]] {
+            assigned.setInteger(computed<op>(Param1.integer(), Param2.integer()));
+            return ip + 1;
+        }
+    }
     if (!(both & Number)) {
         if (!checked(ip, Param1, Param2, Number, MessageCode::NotANumber)) return end;
         both = Param1.state() & Param2.state(); // classified by the checks
     }
-    Slot& assigned = *ip->target;
     if constexpr (op == Op::Div) {
         if (Param2.number() == 0) return stop(ip, MessageCode::ZeroDivisor);
         assigned.setNumber(Param1.number() / Param2.number());
@@ -644,7 +651,7 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
             numbers(a, b);
             ip->target->setNumber(a / b);
         } else if constexpr (integerConstant) {
-            if (state & IntegerNumber) {
+            if (state & IntegerNumber) [[likely]] {
                 std::int32_t a, b;
                 integers(a, b);
                 ip->target->setInteger(computed<op>(a, b));
