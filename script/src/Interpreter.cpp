@@ -27,16 +27,17 @@ namespace {
 #define HOT [[gnu::always_inline]] inline
 #define NOINLINE [[gnu::noinline]]
 #define COLD [[gnu::noinline, gnu::cold]]
+#define LIKELY(condition) __builtin_expect(static_cast<bool>(condition), 1)
 #else
 #define HOT inline
 #define NOINLINE
 #define COLD
+#define LIKELY(condition) (condition)
 #endif
 
 constexpr State Exists = Slot::Exists;
 constexpr State Integer = Slot::Integer;
 constexpr State Number = Slot::Number;
-constexpr State IntegerNumber = Slot::IntegerNumber;
 
 // Integer arithmetic wraps to 32 bits: computed on unsigned values, read back as signed.
 inline std::int32_t wrapped(std::uint32_t bits) {
@@ -530,7 +531,7 @@ const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Para
     State both = Param1.state() & Param2.state();
     // Two integers first: one test on the common path of add, minus and mul.
     if constexpr (op != Op::Div) {
-        if (both & IntegerNumber) [[likely]] {
+        if (LIKELY(both & Integer)) {
             assigned.setInteger(computed<op>(Param1.integer(), Param2.integer()));
             return ip + 1;
         }
@@ -543,7 +544,7 @@ const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Para
         if (Param2.number() == 0) return stop(ip, MessageCode::ZeroDivisor);
         assigned.setNumber(Param1.number() / Param2.number());
     } else {
-        if (both & IntegerNumber)
+        if (both & Integer)
             assigned.setInteger(computed<op>(Param1.integer(), Param2.integer()));
         else
             assigned.setNumber(computed<op>(Param1.number(), Param2.number()));
@@ -651,7 +652,7 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
             numbers(a, b);
             ip->target->setNumber(a / b);
         } else if constexpr (integerConstant) {
-            if (state & IntegerNumber) [[likely]] {
+            if (LIKELY(state & Integer)) {
                 std::int32_t a, b;
                 integers(a, b);
                 ip->target->setInteger(computed<op>(a, b));

@@ -31,7 +31,6 @@ void Slot::classify() const {
         state |= Number;
         numberValue = asNumber.value;
     }
-    if (has(state, Integer | Number)) state |= IntegerNumber;
     bits = state;
 }
 

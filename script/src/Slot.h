@@ -18,15 +18,16 @@ using State = std::uint32_t;
 class Slot {
 public:
     // State bits. The interpreter's fast paths test the bits of two operands at once, and
-    // each of their tests is one bit: Integer, Number and IntegerNumber are only ever set on a
-    // value that exists, so none of them needs Exists tested beside it.
-    static constexpr State Exists = 1;        // set at least once (a constant always is)
-    static constexpr State Integer = 2;       // isInteger holds; integer() is toInteger
-    static constexpr State Number = 4;        // isNumber holds; number() is toNumber
-    static constexpr State Unclassified = 8;  // Integer and Number not yet read from the text
-    static constexpr State FromInteger = 16;  // the text is integerToText(integer()), unwritten
-    static constexpr State FromNumber = 32;   // the text is numberToText(number()), unwritten
-    static constexpr State IntegerNumber = 64; // both Integer and Number
+    // each of their tests is one bit: Integer and Number are only ever set on a value that
+    // exists, and Integer implies Number (every integer text reads whole as a number, and a
+    // result that saturates to an integer is a finite number), so neither needs another bit
+    // tested beside it.
+    static constexpr State Exists = 1;       // set at least once (a constant always is)
+    static constexpr State Integer = 2;      // isInteger holds; integer() is toInteger
+    static constexpr State Number = 4;       // isNumber holds; number() is toNumber
+    static constexpr State Unclassified = 8; // Integer and Number not yet read from the text
+    static constexpr State FromInteger = 16; // the text is integerToText(integer()), unwritten
+    static constexpr State FromNumber = 32;  // the text is numberToText(number()), unwritten
 
     Slot() = default;
     explicit Slot(std::u16string text) : textValue(std::move(text)) {}
@@ -55,7 +56,7 @@ public:
     void setInteger(std::int32_t value) {
         integerValue = value;
         numberValue = value;
-        bits = Exists | Integer | Number | IntegerNumber | FromInteger;
+        bits = Exists | Integer | Number | FromInteger;
     }
     // numberToText writes a point or an exponent for every finite value except magnitudes from
     // 1e17 up to, not including, 1e18; those texts are integers whose value saturates. The
@@ -71,7 +72,7 @@ public:
         State state = Exists | FromNumber;
         if (magnitude <= 1.7976931348623157e308) state |= Number; // false for infinity and NaN
         if (magnitude < 1e18) {
-            state |= Integer | IntegerNumber; // every finite magnitude below 1e18 is a number
+            state |= Integer;
             integerValue = value < 0 ? INT32_MIN : INT32_MAX;
         }
         bits = state;
