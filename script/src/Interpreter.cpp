@@ -83,6 +83,7 @@ private:
 // starts: each row names the op it runs and the kind of its operands.
 //   VI, IV  a variable and a constant integer (that is also a number), in that order or the other
 //   VN, NV  a variable and a constant number (for add, minus and mul, one that is not an integer)
+//   VP      a variable divided by a constant power of two, 1 to 2^30: shifts, not a division
 //   VV      two variables (comparisons), one variable (if), none (goto)
 // A form holds its constant in the step and, for a jump, the address of the label's step: it is
 // picked only when the jump's label exists and a divisor constant is not 0. Whenever its
@@ -95,7 +96,7 @@ private:
     X(Minus, VI) X(Minus, IV) X(Minus, VN) X(Minus, NV)                                            \
     X(Mul, VI) X(Mul, IV) X(Mul, VN) X(Mul, NV)                                                    \
     X(Div, VN) X(Div, NV)                                                                          \
-    X(Idiv, VI) X(Idiv, IV) X(Mod, VI) X(Mod, IV)                                                  \
+    X(Idiv, VI) X(Idiv, IV) X(Idiv, VP) X(Mod, VI) X(Mod, IV) X(Mod, VP)                          \
     X(CompareIs, VV) X(CompareIs, VN) X(CompareIs, NV)                                             \
     X(CompareIsNot, VV) X(CompareIsNot, VN) X(CompareIsNot, NV)                                    \
     X(CompareGreaterThan, VV) X(CompareGreaterThan, VN) X(CompareGreaterThan, NV)                  \
@@ -105,7 +106,8 @@ private:
     X(If, VV) X(Goto, VV)
 // clang-format on
 
-enum class Kind : std::uint8_t { VI, IV, VN, NV, VV };
+enum class Kind : std::uint8_t { VI, IV, VN, NV, VP, VV };
+static_assert((-7 >> 1) == -4, "the VP forms need >> of a negative value to shift in its sign");
 
 // What a step runs: an Op (its general handler), End, or a specialised form, numbered after End.
 using Form = std::uint8_t;
@@ -155,6 +157,10 @@ struct Step {
         const Slot* value;
         double number;
         std::int32_t integer;
+        struct {
+            std::int32_t value; // 2 to the power `shift`
+            std::int32_t shift;
+        } power;
     };
     // The threaded loop replaces each form with the address of its handler when it starts, so
     // that going on to a step is one jump through the step itself.
@@ -378,6 +384,16 @@ Form Run::formOf(const Instruction& instruction, Step& step) const {
     if (!constantFirst && (op == Op::Div || integerOnly) &&
         (integerOnly ? constant.integer() == 0 : constant.number() == 0))
         return general;
+    // A divisor that is a power of two: its exponent beside it.
+    if (integerOnly && !constantFirst && has(state, Integer) && constant.integer() > 0 &&
+        (constant.integer() & (constant.integer() - 1)) == 0) {
+        const std::int32_t divisor = constant.integer();
+        operand.power.value = divisor;
+        operand.power.shift = 0;
+        while ((std::int32_t{1} << operand.power.shift) != divisor)
+            ++operand.power.shift;
+        return formFor(Kind::VP);
+    }
     // The integer forms work out the constant's number from its integer: the two must be the
     // same value (they are not for the integers that saturate).
     const Form integerForm = formFor(constantFirst ? Kind::IV : Kind::VI);
@@ -639,7 +655,19 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
             a = constantFirst ? k : x.number();
             b = constantFirst ? x.number() : k;
         };
-        if constexpr (op == Op::Idiv || op == Op::Mod) {
+        if constexpr ((op == Op::Idiv || op == Op::Mod) && kind == Kind::VP) {
+            // The quotient rounded toward zero: a negative dividend is raised by the divisor
+            // less one before the arithmetic shift (which rounds down). The remainder is what
+            // the quotient leaves, in 32-bit wrapping arithmetic.
+            if (!(state & Integer)) return general<op>(ip);
+            const std::int32_t a = x.integer(), shift = constant.power.shift;
+            const std::int32_t bias = (a >> 31) & (constant.power.value - 1);
+            const std::int32_t quotient = (a + bias) >> shift;
+            ip->target->setInteger(op == Op::Idiv
+                                       ? quotient
+                                       : wrapped(static_cast<std::uint32_t>(a) -
+                                                 (static_cast<std::uint32_t>(quotient) << shift)));
+        } else if constexpr (op == Op::Idiv || op == Op::Mod) {
             if (!(state & Integer) || (constantFirst && x.integer() == 0))
                 return general<op>(ip);
             std::int32_t a, b;
