@@ -668,14 +668,12 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
                                        : wrapped(static_cast<std::uint32_t>(a) -
                                                  (static_cast<std::uint32_t>(quotient) << shift)));
         } else if constexpr (op == Op::Idiv || op == Op::Mod) {
-            if (!(state & Integer) || (constantFirst && x.integer() == 0))
-                return general<op>(ip);
+            if (!(state & Integer) || (constantFirst && x.integer() == 0)) return general<op>(ip);
             std::int32_t a, b;
             integers(a, b);
             ip->target->setInteger(computed<op>(a, b));
         } else if constexpr (op == Op::Div) {
-            if (!(state & Number) || (constantFirst && x.number() == 0))
-                return general<op>(ip);
+            if (!(state & Number) || (constantFirst && x.number() == 0)) return general<op>(ip);
             double a, b;
             numbers(a, b);
             ip->target->setNumber(a / b);

@@ -95,12 +95,9 @@ private:
     void writeText() const;
 };
 
-// True when every bit of `required` is set in the state, or in both states.
+// True when every bit of `required` is set in the state.
 inline bool has(State state, State required) {
     return (state & required) == required;
-}
-inline bool bothHave(State a, State b, State required) {
-    return (a & b & required) == required;
 }
 
 } // namespace script::detail

@@ -269,9 +269,19 @@ namespace {
 // the quotient rounded toward zero and the remainder with the dividend's sign. The dividend
 // is a variable and the divisor a constant, then the other way round.
 TEST(Run, IntegerDivisionByConstantsOfEveryKind) {
-    const std::int32_t dividends[] = {0,       1,         -1,          7,          -7,
-                                      8,       -8,        65535,       -65537,     1073741824,
-                                      -1073741825, 2147483647, -2147483647 - 1};
+    const std::int32_t dividends[] = {0,
+                                      1,
+                                      -1,
+                                      7,
+                                      -7,
+                                      8,
+                                      -8,
+                                      65535,
+                                      -65537,
+                                      1073741824,
+                                      -1073741825,
+                                      2147483647,
+                                      -2147483647 - 1};
     const std::int32_t divisors[] = {1, 2, 4, 8, 65536, 1073741824, 3, 10, -1, -2, -4, -65536};
     const auto text = [](std::int32_t value) {
         const std::string digits = std::to_string(value);

@@ -229,7 +229,8 @@ TEST(ValuesInteger, SaturatesAtTheThirtyTwoBitLimits) {
 TEST(ValuesInteger, EveryIntegerTextIsANumberText) {
     const std::u16string alphabet = u"0123456789+- \t\n\u3000\u00A0.eEx\uFF11";
     std::mt19937 random(20261225);
-    std::vector<std::u16string> texts = {std::u16string(400, u'9'), u"-" + std::u16string(400, u'9'),
+    std::vector<std::u16string> texts = {std::u16string(400, u'9'),
+                                         u"-" + std::u16string(400, u'9'),
                                          u"00000000000000000000000000000000000000000001"};
     for (int k = 0; k < 200000; ++k) {
         std::u16string text(random() % 9, u' ');
