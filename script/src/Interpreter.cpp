@@ -38,6 +38,8 @@ namespace {
 constexpr State Exists = Slot::Exists;
 constexpr State Integer = Slot::Integer;
 constexpr State Number = Slot::Number;
+constexpr State NumberStored = Slot::NumberStored;
+constexpr State ExactInteger = Slot::ExactInteger;
 
 // Integer arithmetic wraps to 32 bits: computed on unsigned values, read back as signed.
 inline std::int32_t wrapped(std::uint32_t bits) {
@@ -81,7 +83,8 @@ private:
 
 // The specialised forms of the common commands, which a run picks for an instruction when it
 // starts: each row names the op it runs and the kind of its operands.
-//   VI, IV  a variable and a constant integer (that is also a number), in that order or the other
+//   VI, IV  a variable and a constant integer (that is also a number), in that order or the other;
+//           for the comparisons, one whose number it is exactly
 //   VN, NV  a variable and a constant number (for add, minus and mul, one that is not an integer)
 //   VP      a variable divided by a constant power of two, 1 to 2^30: shifts, not a division
 //   VV      two variables (comparisons), one variable (if), none (goto)
@@ -96,13 +99,19 @@ private:
     X(Minus, VI) X(Minus, IV) X(Minus, VN) X(Minus, NV)                                            \
     X(Mul, VI) X(Mul, IV) X(Mul, VN) X(Mul, NV)                                                    \
     X(Div, VN) X(Div, NV)                                                                          \
-    X(Idiv, VI) X(Idiv, IV) X(Idiv, VP) X(Mod, VI) X(Mod, IV) X(Mod, VP)                          \
-    X(CompareIs, VV) X(CompareIs, VN) X(CompareIs, NV)                                             \
-    X(CompareIsNot, VV) X(CompareIsNot, VN) X(CompareIsNot, NV)                                    \
-    X(CompareGreaterThan, VV) X(CompareGreaterThan, VN) X(CompareGreaterThan, NV)                  \
-    X(CompareLessThen, VV) X(CompareLessThen, VN) X(CompareLessThen, NV)                           \
-    X(CompareGreaterEqual, VV) X(CompareGreaterEqual, VN) X(CompareGreaterEqual, NV)               \
-    X(CompareLessEqual, VV) X(CompareLessEqual, VN) X(CompareLessEqual, NV)                        \
+    X(Idiv, VI) X(Idiv, IV) X(Idiv, VP) X(Mod, VI) X(Mod, IV) X(Mod, VP)                           \
+    X(CompareIs, VV) X(CompareIs, VI) X(CompareIs, IV)                                             \
+    X(CompareIs, VN) X(CompareIs, NV)                                                              \
+    X(CompareIsNot, VV) X(CompareIsNot, VI) X(CompareIsNot, IV)                                    \
+    X(CompareIsNot, VN) X(CompareIsNot, NV)                                                        \
+    X(CompareGreaterThan, VV) X(CompareGreaterThan, VI) X(CompareGreaterThan, IV)                  \
+    X(CompareGreaterThan, VN) X(CompareGreaterThan, NV)                                            \
+    X(CompareLessThen, VV) X(CompareLessThen, VI) X(CompareLessThen, IV)                           \
+    X(CompareLessThen, VN) X(CompareLessThen, NV)                                                  \
+    X(CompareGreaterEqual, VV) X(CompareGreaterEqual, VI) X(CompareGreaterEqual, IV)               \
+    X(CompareGreaterEqual, VN) X(CompareGreaterEqual, NV)                                          \
+    X(CompareLessEqual, VV) X(CompareLessEqual, VI) X(CompareLessEqual, IV)                        \
+    X(CompareLessEqual, VN) X(CompareLessEqual, NV)                                                \
     X(If, VV) X(Goto, VV)
 // clang-format on
 
@@ -285,6 +294,8 @@ private:
     COLD const Step* runPlugins(const Step* ip);
     const Command& commandOf(const Step* ip);
     template <Op op> HOT const Step* arithmetic(const Step* ip, const Slot& x, const Slot& y);
+    template <Op op>
+    NOINLINE const Step* otherArithmetic(const Step* ip, const Slot& x, const Slot& y);
     template <Op op> HOT const Step* integerDivision(const Step* ip, const Slot& x, const Slot& y);
     template <Op op> HOT const Step* compare(const Step* ip, const Slot& x, const Slot& y);
 
@@ -397,8 +408,7 @@ Form Run::formOf(const Instruction& instruction, Step& step) const {
     // The integer forms work out the constant's number from its integer: the two must be the
     // same value (they are not for the integers that saturate).
     const Form integerForm = formFor(constantFirst ? Kind::IV : Kind::VI);
-    if (integerForm && has(state, Integer) &&
-        (integerOnly || (has(state, Number) && constant.number() == constant.integer()))) {
+    if (integerForm && has(state, Integer) && (integerOnly || has(state, ExactInteger))) {
         operand.integer = constant.integer();
         return integerForm;
     }
@@ -541,26 +551,48 @@ const Step* Run::runSet(const Step* ip) {
 }
 
 // add target value1 value2    (likewise minus, mul, div)
+// Two integers (for add, minus and mul) and two doubles are the common paths, in line; a
+// quotient of integers too. Any other pair, and the checks, are worked out of line.
 template <Op op>
 const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Param2) {
-    Slot& assigned = *ip->target;
-    State both = Param1.state() & Param2.state();
-    // Two integers first: one test on the common path of add, minus and mul.
+    const State both = Param1.state() & Param2.state();
     if constexpr (op != Op::Div) {
         if (LIKELY(both & Integer)) {
-            assigned.setInteger(computed<op>(Param1.integer(), Param2.integer()));
+            ip->target->setInteger(computed<op>(Param1.integer(), Param2.integer()));
             return ip + 1;
         }
     }
-    if (!(both & Number)) {
-        if (!checked(ip, Param1, Param2, Number, MessageCode::NotANumber)) return end;
-        both = Param1.state() & Param2.state(); // classified by the checks
+    double x, y;
+    if (LIKELY(both & NumberStored)) {
+        x = Param1.storedNumber();
+        y = Param2.storedNumber();
+    } else if (op == Op::Div && (both & ExactInteger)) {
+        x = Param1.integer();
+        y = Param2.integer();
+    } else {
+        return otherArithmetic<op>(ip, Param1, Param2);
     }
+    if constexpr (op == Op::Div) {
+        if (y == 0) return stop(ip, MessageCode::ZeroDivisor);
+        ip->target->setNumber(x / y);
+    } else {
+        ip->target->setNumber(computed<op>(x, y));
+    }
+    return ip + 1;
+}
+
+template <Op op>
+const Step* Run::otherArithmetic(const Step* ip, const Slot& Param1, const Slot& Param2) {
+    if (!(Param1.state() & Param2.state() & Number) &&
+        !checked(ip, Param1, Param2, Number, MessageCode::NotANumber))
+        return end;
+    Slot& assigned = *ip->target;
     if constexpr (op == Op::Div) {
         if (Param2.number() == 0) return stop(ip, MessageCode::ZeroDivisor);
         assigned.setNumber(Param1.number() / Param2.number());
     } else {
-        if (both & Integer)
+        // The states may have been classified by the checks.
+        if (Param1.state() & Param2.state() & Integer)
             assigned.setInteger(computed<op>(Param1.integer(), Param2.integer()));
         else
             assigned.setNumber(computed<op>(Param1.number(), Param2.number()));
@@ -597,7 +629,10 @@ template <Op op> const Step* Run::compare(const Step* ip, const Slot& Param1, co
     if constexpr (op == Op::CompareNone) {
         return stop(ip, MessageCode::IfOperators);
     } else {
-        if (!compared<op>(Param1.number(), Param2.number())) return ip + 1;
+        const bool outcome = Param1.state() & Param2.state() & ExactInteger
+                                 ? compared<op>(Param1.integer(), Param2.integer())
+                                 : compared<op>(Param1.number(), Param2.number());
+        if (!outcome) return ip + 1;
         if (instructionOf(ip).jump == Jump::BadShape) return stop(ip, MessageCode::IfFormat);
         return jump(ip);
     }
@@ -626,19 +661,44 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
         if (!(x.state() & Integer)) return general<op>(ip);
         return x.integer() != 0 ? ip->to : ip + 1;
     } else if constexpr (isComparison(op)) {
-        double a, b;
+        // Integers whose numbers they are compare as integers, doubles as doubles, and any
+        // other pair of numbers as their numbers.
+        bool outcome;
         if constexpr (kind == Kind::VV) {
             const Slot &x = *ip->operand1.value, &y = *ip->operand2.value;
-            if (!(x.state() & y.state() & Number)) return general<op>(ip);
-            a = x.number();
-            b = y.number();
+            const State both = x.state() & y.state();
+            if (both & ExactInteger)
+                outcome = compared<op>(x.integer(), y.integer());
+            else if (both & NumberStored)
+                outcome = compared<op>(x.storedNumber(), y.storedNumber());
+            else if (both & Number)
+                outcome = compared<op>(x.number(), y.number());
+            else
+                return general<op>(ip);
         } else {
-            const Slot& x = *(kind == Kind::VN ? ip->operand1 : ip->operand2).value;
-            if (!(x.state() & Number)) return general<op>(ip);
-            a = kind == Kind::VN ? x.number() : ip->operand1.number;
-            b = kind == Kind::VN ? ip->operand2.number : x.number();
+            constexpr bool constantFirst = kind == Kind::IV || kind == Kind::NV;
+            const Slot& x = *(constantFirst ? ip->operand2 : ip->operand1).value;
+            const Step::Operand& constant = constantFirst ? ip->operand1 : ip->operand2;
+            const State state = x.state();
+            if constexpr (kind == Kind::VI || kind == Kind::IV) {
+                if (state & ExactInteger) {
+                    outcome = constantFirst ? compared<op>(constant.integer, x.integer())
+                                            : compared<op>(x.integer(), constant.integer);
+                    return outcome ? ip->to : ip + 1;
+                }
+            } else {
+                if (state & NumberStored) {
+                    outcome = constantFirst ? compared<op>(constant.number, x.storedNumber())
+                                            : compared<op>(x.storedNumber(), constant.number);
+                    return outcome ? ip->to : ip + 1;
+                }
+            }
+            if (!(state & Number)) return general<op>(ip);
+            constexpr bool integerConstant = kind == Kind::VI || kind == Kind::IV;
+            const double k = integerConstant ? constant.integer : constant.number;
+            outcome = constantFirst ? compared<op>(k, x.number()) : compared<op>(x.number(), k);
         }
-        return compared<op>(a, b) ? ip->to : ip + 1;
+        return outcome ? ip->to : ip + 1;
     } else {
         // Arithmetic of a variable and a constant.
         constexpr bool constantFirst = kind == Kind::IV || kind == Kind::NV;
@@ -650,10 +710,21 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
             a = constantFirst ? constant.integer : x.integer();
             b = constantFirst ? x.integer() : constant.integer;
         };
-        const auto numbers = [&](double& a, double& b) {
+        // The variable's number, held as a double or else by its integer; false when it is
+        // not a number.
+        const auto number = [&](double& v) {
+            if (LIKELY(state & NumberStored)) {
+                v = x.storedNumber();
+                return true;
+            }
+            if (!(state & Number)) return false;
+            v = x.integer();
+            return true;
+        };
+        const auto numbers = [&](double v, double& a, double& b) {
             const double k = integerConstant ? constant.integer : constant.number;
-            a = constantFirst ? k : x.number();
-            b = constantFirst ? x.number() : k;
+            a = constantFirst ? k : v;
+            b = constantFirst ? v : k;
         };
         if constexpr ((op == Op::Idiv || op == Op::Mod) && kind == Kind::VP) {
             // The quotient rounded toward zero: a negative dividend is raised by the divisor
@@ -673,26 +744,27 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
             integers(a, b);
             ip->target->setInteger(computed<op>(a, b));
         } else if constexpr (op == Op::Div) {
-            if (!(state & Number) || (constantFirst && x.number() == 0)) return general<op>(ip);
-            double a, b;
-            numbers(a, b);
+            double v, a, b;
+            if (!number(v) || (constantFirst && v == 0)) return general<op>(ip);
+            numbers(v, a, b);
             ip->target->setNumber(a / b);
         } else if constexpr (integerConstant) {
+            // Every number that is not an integer is held as a double.
             if (LIKELY(state & Integer)) {
                 std::int32_t a, b;
                 integers(a, b);
                 ip->target->setInteger(computed<op>(a, b));
-            } else if (state & Number) {
+            } else if (state & NumberStored) {
                 double a, b;
-                numbers(a, b);
+                numbers(x.storedNumber(), a, b);
                 ip->target->setNumber(computed<op>(a, b));
             } else {
                 return general<op>(ip);
             }
         } else {
-            if (!(state & Number)) return general<op>(ip);
-            double a, b;
-            numbers(a, b);
+            double v, a, b;
+            if (!number(v)) return general<op>(ip);
+            numbers(v, a, b);
             ip->target->setNumber(computed<op>(a, b));
         }
         return ip + 1;

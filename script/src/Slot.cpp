@@ -28,8 +28,9 @@ void Slot::classify() const {
     }
     const values::NumberParse asNumber = values::parseNumber(textValue);
     if (asNumber.length == textValue.size()) {
-        state |= Number;
+        state |= Number | NumberStored;
         numberValue = asNumber.value;
+        if ((state & Integer) && asNumber.value == integerValue) state |= ExactInteger;
     }
     bits = state;
 }
