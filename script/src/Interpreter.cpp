@@ -27,15 +27,19 @@ namespace {
 #define HOT [[gnu::always_inline]] inline
 #define NOINLINE [[gnu::noinline]]
 #define COLD [[gnu::noinline, gnu::cold]]
+#define LIKELY(condition) __builtin_expect(static_cast<bool>(condition), 1)
 #else
 #define HOT inline
 #define NOINLINE
 #define COLD
+#define LIKELY(condition) (condition)
 #endif
 
 constexpr State Exists = Slot::Exists;
 constexpr State Integer = Slot::Integer;
 constexpr State Number = Slot::Number;
+constexpr State NumberStored = Slot::NumberStored;
+constexpr State ExactInteger = Slot::ExactInteger;
 
 // Integer arithmetic wraps to 32 bits: computed on unsigned values, read back as signed.
 inline std::int32_t wrapped(std::uint32_t bits) {
@@ -79,8 +83,10 @@ private:
 
 // The specialised forms of the common commands, which a run picks for an instruction when it
 // starts: each row names the op it runs and the kind of its operands.
-//   VI, IV  a variable and a constant integer (that is also a number), in that order or the other
+//   VI, IV  a variable and a constant integer (that is also a number), in that order or the other;
+//           for the comparisons, one whose number it is exactly
 //   VN, NV  a variable and a constant number (for add, minus and mul, one that is not an integer)
+//   VP      a variable divided by a constant power of two, 1 to 2^30: shifts, not a division
 //   VV      two variables (comparisons), one variable (if), none (goto)
 // A form holds its constant in the step and, for a jump, the address of the label's step: it is
 // picked only when the jump's label exists and a divisor constant is not 0. Whenever its
@@ -93,17 +99,24 @@ private:
     X(Minus, VI) X(Minus, IV) X(Minus, VN) X(Minus, NV)                                            \
     X(Mul, VI) X(Mul, IV) X(Mul, VN) X(Mul, NV)                                                    \
     X(Div, VN) X(Div, NV)                                                                          \
-    X(Idiv, VI) X(Idiv, IV) X(Mod, VI) X(Mod, IV)                                                  \
-    X(CompareIs, VV) X(CompareIs, VN) X(CompareIs, NV)                                             \
-    X(CompareIsNot, VV) X(CompareIsNot, VN) X(CompareIsNot, NV)                                    \
-    X(CompareGreaterThan, VV) X(CompareGreaterThan, VN) X(CompareGreaterThan, NV)                  \
-    X(CompareLessThen, VV) X(CompareLessThen, VN) X(CompareLessThen, NV)                           \
-    X(CompareGreaterEqual, VV) X(CompareGreaterEqual, VN) X(CompareGreaterEqual, NV)               \
-    X(CompareLessEqual, VV) X(CompareLessEqual, VN) X(CompareLessEqual, NV)                        \
+    X(Idiv, VI) X(Idiv, IV) X(Idiv, VP) X(Mod, VI) X(Mod, IV) X(Mod, VP)                           \
+    X(CompareIs, VV) X(CompareIs, VI) X(CompareIs, IV)                                             \
+    X(CompareIs, VN) X(CompareIs, NV)                                                              \
+    X(CompareIsNot, VV) X(CompareIsNot, VI) X(CompareIsNot, IV)                                    \
+    X(CompareIsNot, VN) X(CompareIsNot, NV)                                                        \
+    X(CompareGreaterThan, VV) X(CompareGreaterThan, VI) X(CompareGreaterThan, IV)                  \
+    X(CompareGreaterThan, VN) X(CompareGreaterThan, NV)                                            \
+    X(CompareLessThen, VV) X(CompareLessThen, VI) X(CompareLessThen, IV)                           \
+    X(CompareLessThen, VN) X(CompareLessThen, NV)                                                  \
+    X(CompareGreaterEqual, VV) X(CompareGreaterEqual, VI) X(CompareGreaterEqual, IV)               \
+    X(CompareGreaterEqual, VN) X(CompareGreaterEqual, NV)                                          \
+    X(CompareLessEqual, VV) X(CompareLessEqual, VI) X(CompareLessEqual, IV)                        \
+    X(CompareLessEqual, VN) X(CompareLessEqual, NV)                                                \
     X(If, VV) X(Goto, VV)
 // clang-format on
 
-enum class Kind : std::uint8_t { VI, IV, VN, NV, VV };
+enum class Kind : std::uint8_t { VI, IV, VN, NV, VP, VV };
+static_assert((-7 >> 1) == -4, "the VP forms need >> of a negative value to shift in its sign");
 
 // What a step runs: an Op (its general handler), End, or a specialised form, numbered after End.
 using Form = std::uint8_t;
@@ -153,6 +166,10 @@ struct Step {
         const Slot* value;
         double number;
         std::int32_t integer;
+        struct {
+            std::int32_t value; // 2 to the power `shift`
+            std::int32_t shift;
+        } power;
     };
     // The threaded loop replaces each form with the address of its handler when it starts, so
     // that going on to a step is one jump through the step itself.
@@ -277,6 +294,8 @@ private:
     COLD const Step* runPlugins(const Step* ip);
     const Command& commandOf(const Step* ip);
     template <Op op> HOT const Step* arithmetic(const Step* ip, const Slot& x, const Slot& y);
+    template <Op op>
+    NOINLINE const Step* otherArithmetic(const Step* ip, const Slot& x, const Slot& y);
     template <Op op> HOT const Step* integerDivision(const Step* ip, const Slot& x, const Slot& y);
     template <Op op> HOT const Step* compare(const Step* ip, const Slot& x, const Slot& y);
 
@@ -375,11 +394,20 @@ Form Run::formOf(const Instruction& instruction, Step& step) const {
     if (!constantFirst && (op == Op::Div || integerOnly) &&
         (integerOnly ? constant.integer() == 0 : constant.number() == 0))
         return general;
+    // A divisor that is a power of two: its exponent beside it.
+    if (integerOnly && !constantFirst && has(state, Integer) && constant.integer() > 0 &&
+        (constant.integer() & (constant.integer() - 1)) == 0) {
+        const std::int32_t divisor = constant.integer();
+        operand.power.value = divisor;
+        operand.power.shift = 0;
+        while ((std::int32_t{1} << operand.power.shift) != divisor)
+            ++operand.power.shift;
+        return formFor(Kind::VP);
+    }
     // The integer forms work out the constant's number from its integer: the two must be the
     // same value (they are not for the integers that saturate).
     const Form integerForm = formFor(constantFirst ? Kind::IV : Kind::VI);
-    if (integerForm && has(state, Integer) &&
-        (integerOnly || (has(state, Number) && constant.number() == constant.integer()))) {
+    if (integerForm && has(state, Integer) && (integerOnly || has(state, ExactInteger))) {
         operand.integer = constant.integer();
         return integerForm;
     }
@@ -528,9 +556,39 @@ const Step* Run::runSet(const Step* ip) {
 }
 
 // add target value1 value2    (likewise minus, mul, div)
+// Two integers (for add, minus and mul) and two doubles are the common paths, in line; a
+// quotient of integers too. Any other pair, and the checks, are worked out of line.
 template <Op op>
 const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Param2) {
-    if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
+    const State both = Param1.state() & Param2.state();
+    if constexpr (op != Op::Div) {
+        if (LIKELY(both & Integer)) {
+            ip->target->setInteger(computed<op>(Param1.integer(), Param2.integer()));
+            return ip + 1;
+        }
+    }
+    double x, y;
+    if (LIKELY(both & NumberStored)) {
+        x = Param1.storedNumber();
+        y = Param2.storedNumber();
+    } else if (op == Op::Div && (both & ExactInteger)) {
+        x = Param1.integer();
+        y = Param2.integer();
+    } else {
+        return otherArithmetic<op>(ip, Param1, Param2);
+    }
+    if constexpr (op == Op::Div) {
+        if (y == 0) return stop(ip, MessageCode::ZeroDivisor);
+        ip->target->setNumber(x / y);
+    } else {
+        ip->target->setNumber(computed<op>(x, y));
+    }
+    return ip + 1;
+}
+
+template <Op op>
+const Step* Run::otherArithmetic(const Step* ip, const Slot& Param1, const Slot& Param2) {
+    if (!(Param1.state() & Param2.state() & Number) &&
         !checked(ip, Param1, Param2, Number, MessageCode::NotANumber))
         return end;
     Slot& assigned = *ip->target;
@@ -539,7 +597,7 @@ const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Para
         assigned.setNumber(Param1.number() / Param2.number());
     } else {
         // The states may have been classified by the checks.
-        if (bothHave(Param1.state(), Param2.state(), Integer))
+        if (Param1.state() & Param2.state() & Integer)
             assigned.setInteger(computed<op>(Param1.integer(), Param2.integer()));
         else
             assigned.setNumber(computed<op>(Param1.number(), Param2.number()));
@@ -550,7 +608,7 @@ const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Para
 // idiv target value1 value2    (likewise mod)
 template <Op op>
 const Step* Run::integerDivision(const Step* ip, const Slot& Param1, const Slot& Param2) {
-    if (!bothHave(Param1.state(), Param2.state(), Exists | Integer) &&
+    if (!(Param1.state() & Param2.state() & Integer) &&
         !checked(ip, Param1, Param2, Integer, MessageCode::NotAnInteger))
         return end;
     if (Param2.integer() == 0) return stop(ip, MessageCode::ZeroDivisor);
@@ -561,7 +619,7 @@ const Step* Run::integerDivision(const Step* ip, const Slot& Param1, const Slot&
 // if value goto label
 const Step* Run::runIf(const Step* ip) {
     const Slot& Param1 = *ip->operand1.value;
-    if (!has(Param1.state(), Exists | Integer) &&
+    if (!(Param1.state() & Integer) &&
         !checked(ip, Param1, instructionOf(ip).value1, Integer, MessageCode::NotAnInteger))
         return end;
     if (instructionOf(ip).jump == Jump::BadShape) return stop(ip, MessageCode::IfFormat);
@@ -570,13 +628,16 @@ const Step* Run::runIf(const Step* ip) {
 
 // if value1 opcode value2 goto label
 template <Op op> const Step* Run::compare(const Step* ip, const Slot& Param1, const Slot& Param2) {
-    if (!bothHave(Param1.state(), Param2.state(), Exists | Number) &&
+    if (!(Param1.state() & Param2.state() & Number) &&
         !checked(ip, Param1, Param2, Number, MessageCode::NotAnInteger))
         return end;
     if constexpr (op == Op::CompareNone) {
         return stop(ip, MessageCode::IfOperators);
     } else {
-        if (!compared<op>(Param1.number(), Param2.number())) return ip + 1;
+        const bool outcome = Param1.state() & Param2.state() & ExactInteger
+                                 ? compared<op>(Param1.integer(), Param2.integer())
+                                 : compared<op>(Param1.number(), Param2.number());
+        if (!outcome) return ip + 1;
         if (instructionOf(ip).jump == Jump::BadShape) return stop(ip, MessageCode::IfFormat);
         return jump(ip);
     }
@@ -602,22 +663,47 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
         return ip->to;
     } else if constexpr (op == Op::If) {
         const Slot& x = *ip->operand1.value;
-        if (!has(x.state(), Exists | Integer)) return general<op>(ip);
+        if (!(x.state() & Integer)) return general<op>(ip);
         return x.integer() != 0 ? ip->to : ip + 1;
     } else if constexpr (isComparison(op)) {
-        double a, b;
+        // Integers whose numbers they are compare as integers, doubles as doubles, and any
+        // other pair of numbers as their numbers.
+        bool outcome;
         if constexpr (kind == Kind::VV) {
             const Slot &x = *ip->operand1.value, &y = *ip->operand2.value;
-            if (!bothHave(x.state(), y.state(), Exists | Number)) return general<op>(ip);
-            a = x.number();
-            b = y.number();
+            const State both = x.state() & y.state();
+            if (both & ExactInteger)
+                outcome = compared<op>(x.integer(), y.integer());
+            else if (both & NumberStored)
+                outcome = compared<op>(x.storedNumber(), y.storedNumber());
+            else if (both & Number)
+                outcome = compared<op>(x.number(), y.number());
+            else
+                return general<op>(ip);
         } else {
-            const Slot& x = *(kind == Kind::VN ? ip->operand1 : ip->operand2).value;
-            if (!has(x.state(), Exists | Number)) return general<op>(ip);
-            a = kind == Kind::VN ? x.number() : ip->operand1.number;
-            b = kind == Kind::VN ? ip->operand2.number : x.number();
+            constexpr bool constantFirst = kind == Kind::IV || kind == Kind::NV;
+            const Slot& x = *(constantFirst ? ip->operand2 : ip->operand1).value;
+            const Step::Operand& constant = constantFirst ? ip->operand1 : ip->operand2;
+            const State state = x.state();
+            if constexpr (kind == Kind::VI || kind == Kind::IV) {
+                if (state & ExactInteger) {
+                    outcome = constantFirst ? compared<op>(constant.integer, x.integer())
+                                            : compared<op>(x.integer(), constant.integer);
+                    return outcome ? ip->to : ip + 1;
+                }
+            } else {
+                if (state & NumberStored) {
+                    outcome = constantFirst ? compared<op>(constant.number, x.storedNumber())
+                                            : compared<op>(x.storedNumber(), constant.number);
+                    return outcome ? ip->to : ip + 1;
+                }
+            }
+            if (!(state & Number)) return general<op>(ip);
+            constexpr bool integerConstant = kind == Kind::VI || kind == Kind::IV;
+            const double k = integerConstant ? constant.integer : constant.number;
+            outcome = constantFirst ? compared<op>(k, x.number()) : compared<op>(x.number(), k);
         }
-        return compared<op>(a, b) ? ip->to : ip + 1;
+        return outcome ? ip->to : ip + 1;
     } else {
         // Arithmetic of a variable and a constant.
         constexpr bool constantFirst = kind == Kind::IV || kind == Kind::NV;
@@ -629,39 +715,61 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
             a = constantFirst ? constant.integer : x.integer();
             b = constantFirst ? x.integer() : constant.integer;
         };
-        const auto numbers = [&](double& a, double& b) {
-            const double k = integerConstant ? constant.integer : constant.number;
-            a = constantFirst ? k : x.number();
-            b = constantFirst ? x.number() : k;
+        // The variable's number, held as a double or else by its integer; false when it is
+        // not a number.
+        const auto number = [&](double& v) {
+            if (LIKELY(state & NumberStored)) {
+                v = x.storedNumber();
+                return true;
+            }
+            if (!(state & Number)) return false;
+            v = x.integer();
+            return true;
         };
-        if constexpr (op == Op::Idiv || op == Op::Mod) {
-            if (!has(state, Exists | Integer) || (constantFirst && x.integer() == 0))
-                return general<op>(ip);
+        const auto numbers = [&](double v, double& a, double& b) {
+            const double k = integerConstant ? constant.integer : constant.number;
+            a = constantFirst ? k : v;
+            b = constantFirst ? v : k;
+        };
+        if constexpr ((op == Op::Idiv || op == Op::Mod) && kind == Kind::VP) {
+            // The quotient rounded toward zero: a negative dividend is raised by the divisor
+            // less one before the arithmetic shift (which rounds down). The remainder is what
+            // the quotient leaves, in 32-bit wrapping arithmetic.
+            if (!(state & Integer)) return general<op>(ip);
+            const std::int32_t a = x.integer(), shift = constant.power.shift;
+            const std::int32_t bias = (a >> 31) & (constant.power.value - 1);
+            const std::int32_t quotient = (a + bias) >> shift;
+            ip->target->setInteger(op == Op::Idiv
+                                       ? quotient
+                                       : wrapped(static_cast<std::uint32_t>(a) -
+                                                 (static_cast<std::uint32_t>(quotient) << shift)));
+        } else if constexpr (op == Op::Idiv || op == Op::Mod) {
+            if (!(state & Integer) || (constantFirst && x.integer() == 0)) return general<op>(ip);
             std::int32_t a, b;
             integers(a, b);
             ip->target->setInteger(computed<op>(a, b));
         } else if constexpr (op == Op::Div) {
-            if (!has(state, Exists | Number) || (constantFirst && x.number() == 0))
-                return general<op>(ip);
-            double a, b;
-            numbers(a, b);
+            double v, a, b;
+            if (!number(v) || (constantFirst && v == 0)) return general<op>(ip);
+            numbers(v, a, b);
             ip->target->setNumber(a / b);
         } else if constexpr (integerConstant) {
-            if (has(state, Exists | Integer | Number)) {
+            // Every number that is not an integer is held as a double.
+            if (LIKELY(state & Integer)) {
                 std::int32_t a, b;
                 integers(a, b);
                 ip->target->setInteger(computed<op>(a, b));
-            } else if (has(state, Exists | Number)) {
+            } else if (state & NumberStored) {
                 double a, b;
-                numbers(a, b);
+                numbers(x.storedNumber(), a, b);
                 ip->target->setNumber(computed<op>(a, b));
             } else {
                 return general<op>(ip);
             }
         } else {
-            if (!has(state, Exists | Number)) return general<op>(ip);
-            double a, b;
-            numbers(a, b);
+            double v, a, b;
+            if (!number(v)) return general<op>(ip);
+            numbers(v, a, b);
             ip->target->setNumber(computed<op>(a, b));
         }
         return ip + 1;

@@ -118,7 +118,7 @@ static_assert(std::size(Operations) == static_cast<std::size_t>(Op::End));
 
 // What the comparison words of `if` mean on the operands' numbers: at compile time for the run
 // loop's handlers, and for an op known only at run time (the checker's constant conditions).
-template <Op op> bool compared(double x, double y) {
+template <Op op, typename T> bool compared(T x, T y) {
     if constexpr (op == Op::CompareIs) return x == y;
     if constexpr (op == Op::CompareIsNot) return x != y;
     if constexpr (op == Op::CompareGreaterThan) return x > y;

@@ -14,8 +14,13 @@ void Slot::writeText() const {
 
 // One pass of each parse gives both the test (the whole text consumed) and the value, which
 // isInteger and toInteger (isNumber and toNumber) would each work out again.
+// A value that does not exist is neither an integer nor a number, whatever its text.
 void Slot::classify() const {
     State state = bits & Exists;
+    if (!state) {
+        bits = state;
+        return;
+    }
     const values::IntegerParse asInteger = values::parseInteger(textValue);
     if (asInteger.length == textValue.size()) {
         state |= Integer;
@@ -23,8 +28,9 @@ void Slot::classify() const {
     }
     const values::NumberParse asNumber = values::parseNumber(textValue);
     if (asNumber.length == textValue.size()) {
-        state |= Number;
+        state |= Number | NumberStored;
         numberValue = asNumber.value;
+        if ((state & Integer) && asNumber.value == integerValue) state |= ExactInteger;
     }
     bits = state;
 }

@@ -17,13 +17,23 @@ using State = std::uint32_t;
 
 class Slot {
 public:
-    // State bits. The interpreter's fast paths test the bits of two operands at once.
-    static constexpr State Exists = 1;       // set at least once (a constant always is)
-    static constexpr State Integer = 2;      // isInteger holds; integer() is toInteger
-    static constexpr State Number = 4;       // isNumber holds; number() is toNumber
-    static constexpr State Unclassified = 8; // Integer and Number not yet read from the text
-    static constexpr State FromInteger = 16; // the text is integerToText(integer()), unwritten
-    static constexpr State FromNumber = 32;  // the text is numberToText(number()), unwritten
+    // State bits. The interpreter's fast paths test the bits of two operands at once, and
+    // each of their tests is one bit: every bit but Unclassified is only ever set on a value
+    // that exists, and Integer implies Number (every integer text reads whole as a number,
+    // and a result that saturates to an integer is a finite number), so none needs another
+    // bit tested beside it.
+    //
+    // A number is held one of two ways: as a double (NumberStored), or, for an integer whose
+    // number is exactly that integer (ExactInteger), by the integer alone when no double was
+    // written: an integer result writes none. A number is always held one of the two ways.
+    static constexpr State Exists = 1;         // set at least once (a constant always is)
+    static constexpr State Integer = 2;        // isInteger holds; integer() is toInteger
+    static constexpr State Number = 4;         // isNumber holds; number() is toNumber
+    static constexpr State Unclassified = 8;   // Integer and Number not yet read from the text
+    static constexpr State FromInteger = 16;   // the text is integerToText(integer()), unwritten
+    static constexpr State FromNumber = 32;    // the text is numberToText(number()), unwritten
+    static constexpr State NumberStored = 64;  // storedNumber() is number()
+    static constexpr State ExactInteger = 128; // number() is integer(), which does not saturate
 
     Slot() = default;
     explicit Slot(std::u16string text) : textValue(std::move(text)) {}
@@ -36,9 +46,11 @@ public:
         if (bits & Unclassified) classify();
         return bits;
     }
-    // Both require classifiedState() to have been asked for.
+    // All three require classifiedState() to have been asked for; storedNumber also that
+    // NumberStored is set.
     std::int32_t integer() const { return integerValue; }
-    double number() const { return numberValue; }
+    double number() const { return bits & NumberStored ? numberValue : integerValue; }
+    double storedNumber() const { return numberValue; }
 
     const std::u16string& text() const {
         if (bits & (FromInteger | FromNumber)) writeText();
@@ -51,8 +63,7 @@ public:
     }
     void setInteger(std::int32_t value) {
         integerValue = value;
-        numberValue = value;
-        bits = Exists | Integer | Number | FromInteger;
+        bits = Exists | Integer | Number | ExactInteger | FromInteger;
     }
     // numberToText writes a point or an exponent for every finite value except magnitudes from
     // 1e17 up to, not including, 1e18; those texts are integers whose value saturates. The
@@ -62,18 +73,20 @@ public:
         numberValue = value;
         const double magnitude = std::fabs(value);
         if (magnitude < 1e17) { // the common case; false for NaN
-            bits = Exists | Number | FromNumber;
+            bits = Exists | Number | NumberStored | FromNumber;
             return;
         }
         State state = Exists | FromNumber;
-        if (magnitude <= 1.7976931348623157e308) state |= Number; // false for infinity and NaN
+        if (magnitude <= 1.7976931348623157e308) // false for infinity and NaN
+            state |= Number | NumberStored;
         if (magnitude < 1e18) {
             state |= Integer;
             integerValue = value < 0 ? INT32_MIN : INT32_MAX;
         }
         bits = state;
     }
-    // Takes over another value as it stands, its text only if that is written.
+    // Takes over another value as it stands, its text only if that is written (and its double
+    // whether it holds one or not).
     void assign(const Slot& other) {
         bits = other.bits | Exists;
         integerValue = other.integerValue;
@@ -91,12 +104,9 @@ private:
     void writeText() const;
 };
 
-// True when every bit of `required` is set in the state, or in both states.
+// True when every bit of `required` is set in the state.
 inline bool has(State state, State required) {
     return (state & required) == required;
-}
-inline bool bothHave(State a, State b, State required) {
-    return (a & b & required) == required;
 }
 
 } // namespace script::detail

@@ -211,6 +211,35 @@ const RunCase RunCases[] = {
     {"add wraps", u"add x 2147483647 1", u"-2147483648", u""},
     {"mul wraps", u"mul x 65536 65536", u"0", u""},
     {"add saturates", u"add x 99999999999 0", u"2147483647", u""},
+    {"add of a saturating variable", u"set b 99999999999\nadd x b 1", u"-2147483648", u""},
+    {"add of two saturating variables", u"set b 99999999999\nadd x b b", u"-2", u""},
+    {"mul of a saturating variable by a number", u"set b 99999999999\nmul x b 0.5",
+     u"49999999999.5", u""},
+    // An integer result's number is its integer, whatever reads it as a number.
+    {"integer result times a number", u"set i 3\nadd i i 1\nmul x i 0.5", u"2.", u""},
+    {"a number minus an integer result", u"set i 3\nadd i i 1\nminus x 0.5 i", u"-3.5", u""},
+    {"integer results divided", u"set i 3\nadd i i 4\nmul j i 2\ndiv x i j", u"0.5", u""},
+    {"an integer result divided by a number", u"set i 1\nadd i i 2\ndiv x i 0.5", u"6.", u""},
+    {"a number divided by an integer result", u"set i 1\nadd i i 3\ndiv x 1 i", u"0.25", u""},
+    {"an integer result plus a number variable", u"set i 1\nadd i i 1\nset f 0.25\nadd x i f",
+     u"2.25", u""},
+    {"an integer result assigned, then a number", u"set i 1\nadd i i 1\nset j i\nmul x j 1.5",
+     u"3.", u""},
+    {"an integer result against a number",
+     u"set x 1\nadd i x 1\nif i less_then 2.5 goto e\nset x 2\ne:", u"1", u""},
+    {"a number against an integer result",
+     u"set x 1\nadd i x 1\nset f 1.5\nif f less_then i goto e\nset x 2\ne:", u"1", u""},
+    {"a number variable against an integer constant",
+     u"set x 1\nset f 2.5\nif f greater_than 2 goto e\nset x 2\ne:", u"1", u""},
+    // Integers that saturate compare as their numbers.
+    {"saturating texts compare as numbers",
+     u"set x 1\nset a 99999999999\nset b 99999999998\nif a greater_than b goto e\nset x 2\ne:",
+     u"1", u""},
+    {"a saturating text against the largest integer",
+     u"set x 1\nset a 99999999999\nif a greater_than 2147483647 goto e\nset x 2\ne:", u"1", u""},
+    {"a saturating result against the largest integer",
+     u"set x 1\nmul a 400000000.5 250000000\nif a greater_than 2147483647 goto e\nset x 2\ne:",
+     u"1", u""},
     {"float add", u"add x 0.1 0.2", u"0.30000000000000004", u""},
     {"div floats", u"div x 6 3", u"2.", u""},
     {"div by zero", u"!div x 5 \"\"", u"", u"除数是0。"},
@@ -218,6 +247,9 @@ const RunCase RunCases[] = {
     {"mod sign of dividend", u"mod x 7 \"-2\"", u"1", u""},
     {"idiv of minimum by -1", u"idiv x \"-2147483648\" \"-1\"", u"-2147483648", u""},
     {"mod of minimum by -1", u"mod x \"-2147483648\" \"-1\"", u"0", u""},
+    {"idiv by a power of two of a text", u"set a \"abc\"\n!idiv x a 4", u"", u"abc不是整数。"},
+    {"mod by a power of two of a number", u"set a 2.5\n!mod x a 4", u"", u"2.5不是整数。"},
+    {"idiv by a power of two of nothing", u"!idiv x a 4", u"", u"变量a不存在。"},
     {"idiv of a float text", u"div q 6 3\n!idiv x q 2", u"", u"2.不是整数。"},
     {"operands resolved first", u"!add x \"abc\" y", u"", u"变量y不存在。"},
     {"not a number shows value", u"set s \"abc\"\n!add x s 1", u"", u"abc不是数值。"},
@@ -257,6 +289,64 @@ TEST(Run, BuiltinCommands) {
 } // namespace
 
 namespace {
+
+// idiv and mod by a constant: powers of two are shifted, other divisors divided; each must give
+// the quotient rounded toward zero and the remainder with the dividend's sign. The dividend
+// is a variable and the divisor a constant, then the other way round.
+TEST(Run, IntegerDivisionByConstantsOfEveryKind) {
+    const std::int32_t dividends[] = {0,
+                                      1,
+                                      -1,
+                                      7,
+                                      -7,
+                                      8,
+                                      -8,
+                                      65535,
+                                      -65537,
+                                      1073741824,
+                                      -1073741825,
+                                      2147483647,
+                                      -2147483647 - 1};
+    const std::int32_t divisors[] = {1, 2, 4, 8, 65536, 1073741824, 3, 10, -1, -2, -4, -65536};
+    const auto text = [](std::int32_t value) {
+        const std::string digits = std::to_string(value);
+        return std::u16string(digits.begin(), digits.end());
+    };
+    for (const std::int32_t divisor : divisors) {
+        std::u16string script;
+        for (std::size_t index = 0; index < std::size(dividends); ++index) {
+            const std::int32_t dividend = dividends[index];
+            const std::u16string n = text(dividend), d = text(divisor),
+                                 k = text(static_cast<std::int32_t>(index));
+            script += u"set a \"" + n + u"\"\nidiv q" + k + u" a \"" + d + u"\"\nmod r" + k +
+                      u" a \"" + d + u"\"\n";
+            if (dividend != 0)
+                script += u"set b \"" + n + u"\"\nidiv p" + k + u" \"" + d + u"\" b\nmod s" + k +
+                          u" \"" + d + u"\" b\n";
+        }
+        Script aScript;
+        ASSERT_EQ(aScript.compile(script).errorPosition, nullptr);
+        Environment aEnvironment;
+        ASSERT_EQ(aScript.run(aEnvironment).errorPosition, nullptr);
+        // The one quotient that does not fit, -2147483648 / -1, wraps; its remainder is 0.
+        const auto quotient = [](std::int64_t a, std::int64_t b) {
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(a / b));
+        };
+        const auto remainder = [](std::int64_t a, std::int64_t b) {
+            return static_cast<std::int32_t>(a % b);
+        };
+        for (std::size_t index = 0; index < std::size(dividends); ++index) {
+            const std::int32_t dividend = dividends[index];
+            SCOPED_TRACE(std::to_string(dividend) + " by " + std::to_string(divisor));
+            const std::u16string k = text(static_cast<std::int32_t>(index));
+            EXPECT_EQ(aEnvironment.get(u"q" + k), text(quotient(dividend, divisor)));
+            EXPECT_EQ(aEnvironment.get(u"r" + k), text(remainder(dividend, divisor)));
+            if (dividend == 0) continue;
+            EXPECT_EQ(aEnvironment.get(u"p" + k), text(quotient(divisor, dividend)));
+            EXPECT_EQ(aEnvironment.get(u"s" + k), text(remainder(divisor, dividend)));
+        }
+    }
+}
 
 TEST(Run, StepLimitStopsARunawayLoopBeforeTheNextCommand) {
     Script aScript;

@@ -225,6 +225,29 @@ TEST(ValuesInteger, SaturatesAtTheThirtyTwoBitLimits) {
     }
 }
 
+// The run loop takes a value that is an integer to be a number too, and tests one bit for both.
+TEST(ValuesInteger, EveryIntegerTextIsANumberText) {
+    const std::u16string alphabet = u"0123456789+- \t\n\u3000\u00A0.eEx\uFF11";
+    std::mt19937 random(20261225);
+    std::vector<std::u16string> texts = {std::u16string(400, u'9'),
+                                         u"-" + std::u16string(400, u'9'),
+                                         u"00000000000000000000000000000000000000000001"};
+    for (int k = 0; k < 200000; ++k) {
+        std::u16string text(random() % 9, u' ');
+        for (char16_t& c : text)
+            c = alphabet[random() % alphabet.size()];
+        texts.push_back(text);
+    }
+    int integers = 0;
+    for (const std::u16string& text : texts) {
+        if (!isInteger(text)) continue;
+        ++integers;
+        SCOPED_TRACE("text \"" + printable(text) + "\"");
+        ASSERT_TRUE(isNumber(text));
+    }
+    EXPECT_GT(integers, 1000); // the texts reach the integer forms often enough to tell
+}
+
 // --- The number parse: rounding and range --------------------------------------------------
 
 TEST(ValuesNumber, RoundsLongMantissasToTheNearestDouble) {
