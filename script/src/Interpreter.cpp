@@ -592,6 +592,10 @@ const Step* Run::otherArithmetic(const Step* ip, const Slot& Param1, const Slot&
         !checked(ip, Param1, Param2, Number, MessageCode::NotANumber))
         return end;
     Slot& assigned = *ip->target;
+    // A double for an integer that is held by its integer alone, so that the next command that
+    // reads the pair takes the common path.
+    Param1.storeNumber();
+    Param2.storeNumber();
     if constexpr (op == Op::Div) {
         if (Param2.number() == 0) return stop(ip, MessageCode::ZeroDivisor);
         assigned.setNumber(Param1.number() / Param2.number());

@@ -51,6 +51,13 @@ public:
     std::int32_t integer() const { return integerValue; }
     double number() const { return bits & NumberStored ? numberValue : integerValue; }
     double storedNumber() const { return numberValue; }
+    // Writes the double of a number held by its integer alone; the value stays as it is.
+    void storeNumber() const {
+        if ((bits & (NumberStored | ExactInteger)) == ExactInteger) {
+            numberValue = integerValue;
+            bits |= NumberStored;
+        }
+    }
 
     const std::u16string& text() const {
         if (bits & (FromInteger | FromNumber)) writeText();
