@@ -14,13 +14,8 @@ void Slot::writeText() const {
 
 // One pass of each parse gives both the test (the whole text consumed) and the value, which
 // isInteger and toInteger (isNumber and toNumber) would each work out again.
-// A value that does not exist is neither an integer nor a number, whatever its text.
 void Slot::classify() const {
     State state = bits & Exists;
-    if (!state) {
-        bits = state;
-        return;
-    }
     const values::IntegerParse asInteger = values::parseInteger(textValue);
     if (asInteger.length == textValue.size()) {
         state |= Integer;

@@ -18,10 +18,11 @@ using State = std::uint32_t;
 class Slot {
 public:
     // State bits. The interpreter's fast paths test the bits of two operands at once, and
-    // each of their tests is one bit: every bit but Unclassified is only ever set on a value
-    // that exists, and Integer implies Number (every integer text reads whole as a number,
-    // and a result that saturates to an integer is a finite number), so none needs another
-    // bit tested beside it.
+    // each of their tests is one bit: the interpreter classifies only values that exist (a
+    // constant is marked as existing before it is classified), so it sees no bit but
+    // Unclassified on one that does not, and Integer implies Number (every integer text reads
+    // whole as a number, and a result that saturates to an integer is a finite number), so
+    // none needs another bit tested beside it.
     //
     // A number is held one of two ways: as a double (NumberStored), or, for an integer whose
     // number is exactly that integer (ExactInteger), by the integer alone when no double was
