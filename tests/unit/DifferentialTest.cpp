@@ -156,12 +156,16 @@ TEST(Differential, StepLimitFallsOnEveryStepOfASpecialisedLoop) {
         u"add i i 1",
         u"spin:\ngoto spin",
         u"set i 0\ntop:\nadd i i 1\nif i less_then 4 goto gone\nwriteln i",
+        u"set i 0\ntop:\nadd i i 3\nmod r i 4\nidiv q i 2\nif r is 1 goto top\n"
+        u"if q less_then 20 goto top\nwriteln i",
+        u"set x 1\ntop:\nadd x x 1\ndiv y x 2\nif y less_then 5 goto top\nwriteln y",
+        u"set i 0\nset f 2.5\ntop:\nadd i i 1\nif i less_then f goto top\nwriteln i",
     };
     for (const std::u16string& loop : loops) {
         for (std::uint64_t limit = 1; limit <= 60; ++limit) {
             Case aCase;
             aCase.text = loop;
-            aCase.names = {u"i", u"d", u"n", u"s", u"r", u"t", u"x"};
+            aCase.names = {u"i", u"d", u"n", u"s", u"r", u"t", u"x", u"q", u"y", u"f"};
             aCase.stepLimit = limit;
             std::string report = reference::compare(aCase);
             EXPECT_TRUE(report.empty()) << report;
@@ -181,7 +185,8 @@ TEST(Differential, ComparisonsAfterArithmeticOnEveryOutcome) {
         u"minus y z 1.5",  // -1.5
     };
     const std::vector<std::u16string> tests = {u"if y OP 3 goto yes", u"if 0 OP y goto yes",
-                                               u"if y OP z goto yes", u"if x OP y goto yes"};
+                                               u"if y OP 2.5 goto yes", u"if y OP z goto yes",
+                                               u"if x OP y goto yes"};
     for (const std::u16string& result : results)
         for (const std::u16string& test : tests)
             for (const std::u16string& op : Operators) {
