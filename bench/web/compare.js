@@ -106,18 +106,7 @@ async function chromiumPage(browser, base, helpers) {
   return {
     set: (text) => helpers.setEditor(page, text),
     async run() {
-      const ms = await page.evaluate(() => new Promise((resolve) => {
-        const body = document.body;
-        const observer = new MutationObserver(() => {
-          if (body.dataset.run === 'done') {
-            observer.disconnect();
-            resolve(performance.now() - started);
-          }
-        });
-        observer.observe(body, {attributes: true});
-        const started = performance.now();
-        document.getElementById('run').click();
-      }));
+      const ms = await helpers.timeRun(page);
       return {seconds: ms / 1000, printed: await page.textContent('#output')};
     },
     close: () => context.close(),

@@ -22,7 +22,7 @@ const zlib = require('zlib');
 const {spawnSync} = require('child_process');
 
 const REPOSITORY = path.resolve(__dirname, '../..');
-const {serve, launchChromium, setEditor, scriptFolder} =
+const {serve, launchChromium, setEditor, scriptFolder, timeRun} =
     require(path.join(REPOSITORY, 'tests/web/page_helpers.js'));
 const Cp936 = require(path.join(REPOSITORY, 'web/cp936.js'));
 
@@ -160,22 +160,6 @@ class Native {
   close() { fs.rmSync(this.dir, {recursive: true, force: true}); }
 }
 
-// One run in the page: from the click on Run to the end of the run, as the page sees it.
-function timeInPage(page) {
-  return page.evaluate(() => new Promise((resolve) => {
-    const body = document.body;
-    const observer = new MutationObserver(() => {
-      if (body.dataset.run === 'done') {
-        observer.disconnect();
-        resolve(performance.now() - started);
-      }
-    });
-    observer.observe(body, {attributes: true});
-    const started = performance.now();
-    document.getElementById('run').click();
-  }));
-}
-
 // Native and page runs alternate, so that both see the same load on a shared machine.
 async function workloads(browser, base, options, codec) {
   const context = await browser.newContext({viewport: {width: 1200, height: 800}});
@@ -197,7 +181,7 @@ async function workloads(browser, base, options, codec) {
         const run = native.run();
         printed = run.stdout;
         nativeTimes.push(run.seconds);
-        pageTimes.push((await timeInPage(page)) / 1000);
+        pageTimes.push((await timeRun(page)) / 1000);
       }
       const shown = await page.textContent('#output');
       if (shown !== codec.decode(printed).text)

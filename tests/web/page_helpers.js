@@ -121,6 +121,23 @@ async function waitDone(page) {
   await page.waitForSelector('body[data-run="done"]');
 }
 
+// One run in the page, in milliseconds: from the click on Run to the end of the run, as the
+// page sees it (the benchmarks' timer).
+function timeRun(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    const body = document.body;
+    const observer = new MutationObserver(() => {
+      if (body.dataset.run === 'done') {
+        observer.disconnect();
+        resolve(performance.now() - started);
+      }
+    });
+    observer.observe(body, {attributes: true});
+    const started = performance.now();
+    document.getElementById('run').click();
+  }));
+}
+
 // Runs the script in the editor, typing each answer when the page waits for input.
 async function runWithAnswers(page, answers) {
   await page.click('#run');
@@ -133,4 +150,4 @@ async function runWithAnswers(page, answers) {
 }
 
 module.exports = {serve, launchChromium, setEditor, scriptFolder, openPageAt, pageSession, printed, paneText, waitState,
-                  waitDone, runWithAnswers};
+                  waitDone, runWithAnswers, timeRun};
