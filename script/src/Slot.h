@@ -50,7 +50,9 @@ public:
     // All three require classifiedState() to have been asked for; storedNumber also that
     // NumberStored is set.
     std::int32_t integer() const { return integerValue; }
-    double number() const { return bits & NumberStored ? numberValue : integerValue; }
+    double number() const {
+        return (bits & (NumberStored | ExactInteger)) == ExactInteger ? integerValue : numberValue;
+    }
     double storedNumber() const { return numberValue; }
     // Writes the double of a number held by its integer alone; the value stays as it is.
     void storeNumber() const {
