@@ -13,12 +13,11 @@
 // and linescript.wasm are used. Every program must print what the native program prints.
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const {spawnSync} = require('child_process');
 
 const REPOSITORY = path.resolve(__dirname, '../..');
 const Cp936 = require(path.join(REPOSITORY, 'web/cp936.js'));
+const {median, Native} = require(path.join(REPOSITORY, 'tests/web/native_program.js'));
 
 function parseArguments(argv) {
   const options = {rounds: 9, loads: 3, node: false, workloads: [], verbose: false};
@@ -42,39 +41,8 @@ function parseArguments(argv) {
   return options;
 }
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}
-
 const seconds = (began) => Number(process.hrtime.bigint() - began) / 1e9;
 const load = () => fs.readFileSync('/proc/loadavg', 'utf8').trim();
-
-// The native program as bench/web/run.js runs it: NAME.exe beside NAME.txt, in a new session,
-// less the median time of starting and ending `setsid -w true`.
-class Native {
-  constructor(program, name, script) {
-    this.name = name;
-    this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-compare-'));
-    fs.symlinkSync(program, path.join(this.dir, name + '.exe'));
-    fs.writeFileSync(path.join(this.dir, name + '.txt'), script);
-    const start = [];
-    for (let i = 0; i < 20; ++i) start.push(this.spawn(['true']).seconds);
-    this.startSeconds = median(start);
-  }
-  spawn(argv) {
-    const began = process.hrtime.bigint();
-    const done = spawnSync('setsid', ['-w', ...argv], {cwd: this.dir, stdio: ['ignore', 'pipe', 'inherit']});
-    if (done.status !== 0) throw new Error(`${argv[0]} exited with ${done.status}`);
-    return {seconds: seconds(began), stdout: done.stdout};
-  }
-  async run() {
-    const done = this.spawn([`./${this.name}.exe`]);
-    return {seconds: done.seconds - this.startSeconds, stdout: done.stdout};
-  }
-  close() { fs.rmSync(this.dir, {recursive: true, force: true}); }
-}
 
 // A page's module under node, warmed up as the page's worker warms it.
 async function nodeModule(pageDir) {

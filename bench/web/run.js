@@ -19,11 +19,11 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const {spawnSync} = require('child_process');
 
 const REPOSITORY = path.resolve(__dirname, '../..');
-const {serve, launchChromium, setEditor, scriptFolder, timeRun} =
+const {serve, launchChromium, setEditor, timeRun} =
     require(path.join(REPOSITORY, 'tests/web/page_helpers.js'));
+const {median, Native} = require(path.join(REPOSITORY, 'tests/web/native_program.js'));
 const Cp936 = require(path.join(REPOSITORY, 'web/cp936.js'));
 
 const SIZE_BUDGET = 200 * 1024; // page and module together, gzipped
@@ -51,12 +51,6 @@ function parseArguments(argv) {
   if (options.quick) options.runs = options.loads = 1;
   [options.pageDir, options.native] = rest.map((p) => path.resolve(p));
   return options;
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
 const kb = (bytes) => (bytes / 1024).toFixed(1);
@@ -133,31 +127,6 @@ async function firstResult(browser, base, loads) {
   console.log(`Run enabled (module loaded):  ${spread(ready)}`);
   console.log(`first output in the console:  ${spread(output)}`);
   return median(output);
-}
-
-// The native program as a user runs it: NAME.exe beside NAME.txt, in a new session (no
-// terminal, so the final key wait returns at once). Each run is timed from its start to its
-// end, less the median time of starting and ending `setsid -w true` the same way.
-class Native {
-  constructor(program, name, script) {
-    this.name = name;
-    this.dir = scriptFolder(program, name, script);
-    const start = [];
-    for (let i = 0; i < 20; ++i) start.push(this.spawn(['true']).seconds);
-    this.startSeconds = median(start);
-  }
-  spawn(argv) {
-    const began = process.hrtime.bigint();
-    const done = spawnSync('setsid', ['-w', ...argv], {cwd: this.dir, stdio: ['ignore', 'pipe', 'inherit']});
-    const seconds = Number(process.hrtime.bigint() - began) / 1e9;
-    if (done.status !== 0) throw new Error(`${argv[0]} exited with ${done.status}`);
-    return {seconds, stdout: done.stdout};
-  }
-  run() {
-    const done = this.spawn([`./${this.name}.exe`]);
-    return {seconds: done.seconds - this.startSeconds, stdout: done.stdout};
-  }
-  close() { fs.rmSync(this.dir, {recursive: true, force: true}); }
 }
 
 // Native and page runs alternate, so that both see the same load on a shared machine.

@@ -5,12 +5,12 @@
 'use strict';
 const fs = require('fs');
 const http = require('http');
-const os = require('os');
 const path = require('path');
 const {spawnSync} = require('child_process');
 
 const REPOSITORY = path.resolve(__dirname, '../..');
 const {chromium} = require(path.join(REPOSITORY, 'web/node_modules/playwright-core'));
+const {scriptFolder} = require('./native_program.js');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
@@ -54,15 +54,6 @@ function setEditor(page, text) {
     editor.value = t;
     editor.dispatchEvent(new Event('input'));
   }, text);
-}
-
-// A new folder in which the native program is NAME.exe beside its script NAME.txt; the caller
-// removes it.
-function scriptFolder(program, name, scriptBytes) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-native-'));
-  fs.symlinkSync(program, path.join(dir, name + '.exe'));
-  fs.writeFileSync(path.join(dir, name + '.txt'), scriptBytes);
-  return dir;
 }
 
 // A new browser context's page at `url` (the page at `base`), once its engine is ready. What
