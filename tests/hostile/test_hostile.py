@@ -17,6 +17,9 @@ import termios
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import unittest_run  # noqa: E402
+
 PROGRAM = None
 BIG = False
 FAIL_NEW = None
@@ -374,10 +377,7 @@ def main():
     args, rest = parser.parse_known_args()
     PROGRAM, BIG, FAIL_NEW = args.program, args.big, args.fail_new
     FAIL_NEW_PROGRAM = args.fail_new_program
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    failed = len(result.failures) + len(result.errors)
-    print(f"{result.testsRun - failed} passed, {failed} failed")
-    sys.exit(1 if failed or not result.testsRun else 0)
+    unittest_run.run(rest)
 
 
 if __name__ == "__main__":

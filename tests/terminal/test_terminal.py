@@ -24,6 +24,9 @@ import termios
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import unittest_run  # noqa: E402
+
 PROGRAM = None
 TIMEOUT = 20  # for anything to show; the sanitizer build is slow to start
 
@@ -381,10 +384,7 @@ def main():
     parser.add_argument("--program", required=True)
     args, rest = parser.parse_known_args()
     PROGRAM = args.program
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    failed = len(result.failures) + len(result.errors)
-    print(f"{result.testsRun - failed} passed, {failed} failed")
-    sys.exit(1 if failed or not result.testsRun else 0)
+    unittest_run.run(rest)
 
 
 if __name__ == "__main__":

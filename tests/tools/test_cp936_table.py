@@ -11,6 +11,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import unittest_run  # noqa: E402
+
 PROGRAM = None
 USAGE = b"usage: cp936_table [--] OUTPUT.bin\n"
 TABLE_WORDS = 128 + 126 * 256 + 1  # then two words for each of the encoder's exceptions
@@ -61,10 +64,7 @@ def main():
     parser.add_argument("--program", required=True)
     args, rest = parser.parse_known_args()
     PROGRAM = args.program
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    failed = len(result.failures) + len(result.errors)
-    print(f"{result.testsRun - failed} passed, {failed} failed")
-    sys.exit(1 if failed or not result.testsRun else 0)
+    unittest_run.run(rest)
 
 
 if __name__ == "__main__":
