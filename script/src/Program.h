@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ChunkedList.h"
 #include "NameNumbering.h"
 #include "Operations.h"
 #include "Slot.h"
@@ -52,29 +53,9 @@ struct Instruction {
 
 static_assert(sizeof(Instruction) == 16, "an instruction is four words");
 
-// The instructions, in chunks of 1024 that never move once made: growing copies nothing and
-// leaves no smaller block behind unused, as a vector's doubling would, and a chunk's allocation
-// costs 0.1 % more where a deque's 512-byte blocks cost 3 %. A chunk's memory is reserved, not
-// touched, until its instructions are added.
-class InstructionList {
-public:
-    std::size_t size() const { return count; }
-    Instruction& operator[](std::size_t index) { return chunks[index >> Shift][index & Mask]; }
-    const Instruction& operator[](std::size_t index) const {
-        return chunks[index >> Shift][index & Mask];
-    }
-    void push_back(const Instruction& instruction) {
-        if ((count & Mask) == 0) chunks.emplace_back().reserve(Mask + 1);
-        chunks.back().push_back(instruction);
-        ++count;
-    }
-
-private:
-    static constexpr unsigned Shift = 10;
-    static constexpr std::size_t Mask = (std::size_t{1} << Shift) - 1;
-    std::vector<std::vector<Instruction>> chunks;
-    std::size_t count = 0;
-};
+// The instructions, in chunks of 1024: a chunk's allocation costs 0.1 % more, where a deque's
+// 512-byte blocks cost 3 %.
+using InstructionList = ChunkedList<Instruction, 10>;
 
 struct Program {
     // The compiled text, which a run reads and positions point into; the caller keeps it.

@@ -8,27 +8,19 @@
 
 namespace script::detail {
 
-VariableTable::VariableTable(const VariableTable& other) : count(other.count), index(other.index) {
-    chunks.reserve(other.chunks.size());
-    for (const std::vector<Entry>& chunk : other.chunks) {
-        chunks.emplace_back().reserve(ChunkSize);
-        chunks.back().insert(chunks.back().end(), chunk.begin(), chunk.end());
-    }
-}
-
 // The index's place for `name`: the one that holds its entry, else the empty one where it goes.
 std::uint32_t* VariableTable::placeOf(std::u16string_view name) {
     const std::size_t mask = index.size() - 1;
     for (std::size_t i = hashOf(name);; ++i) {
         std::uint32_t& place = index[i & mask];
-        if (place == 0 || at(place - 1).name == name) return &place;
+        if (place == 0 || entries[place - 1].name == name) return &place;
     }
 }
 
 Slot* VariableTable::find(std::u16string_view name) {
     if (index.empty()) return nullptr;
     const std::uint32_t place = *placeOf(name);
-    return place ? &at(place - 1).value : nullptr;
+    return place ? &entries[place - 1].value : nullptr;
 }
 
 const Slot* VariableTable::find(std::u16string_view name) const {
@@ -36,21 +28,20 @@ const Slot* VariableTable::find(std::u16string_view name) const {
 }
 
 Slot& VariableTable::entry(std::u16string_view name) {
-    if (2 * (count + 1) > index.size()) grow();
+    if (2 * (entries.size() + 1) > index.size()) grow();
     std::uint32_t* place = placeOf(name);
     if (*place == 0) {
-        if (count % ChunkSize == 0) chunks.emplace_back().reserve(ChunkSize);
-        chunks.back().push_back({std::u16string(name), Slot()});
-        *place = static_cast<std::uint32_t>(++count);
+        entries.push_back({std::u16string(name), Slot()});
+        *place = static_cast<std::uint32_t>(entries.size());
     }
-    return at(*place - 1).value;
+    return entries[*place - 1].value;
 }
 
 void VariableTable::grow() {
     index.assign(index.empty() ? 16 : 2 * index.size(), 0);
     const std::size_t mask = index.size() - 1;
-    for (std::size_t k = 0; k < count; ++k) {
-        std::size_t i = hashOf(at(k).name);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        std::size_t i = hashOf(entries[k].name);
         while (index[i & mask] != 0)
             ++i;
         index[i & mask] = static_cast<std::uint32_t>(k + 1);
@@ -59,10 +50,9 @@ void VariableTable::grow() {
 
 std::vector<const VariableTable::Entry*> VariableTable::inOrder() const {
     std::vector<const Entry*> ordered;
-    ordered.reserve(count);
-    for (const std::vector<Entry>& chunk : chunks)
-        for (const Entry& entry : chunk)
-            ordered.push_back(&entry);
+    ordered.reserve(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        ordered.push_back(&entries[k]);
     std::sort(ordered.begin(), ordered.end(),
               [](const Entry* a, const Entry* b) { return a->name < b->name; });
     return ordered;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ChunkedList.h"
 #include "Slot.h"
 #include "script/Environment.h"
 
@@ -23,8 +24,7 @@ public:
     };
 
     VariableTable() = default;
-    // A copy's chunks are reserved whole too.
-    VariableTable(const VariableTable& other);
+    VariableTable(const VariableTable& other) = default;
     VariableTable& operator=(const VariableTable&) = delete;
 
     // The entry of `name`; null when there is none.
@@ -36,13 +36,9 @@ public:
     std::vector<const Entry*> inOrder() const;
 
 private:
-    // The entries by number, in chunks of ChunkSize, each reserved whole when it is started:
-    // they never move, and a chunk holds no more than it was given.
-    static constexpr std::size_t ChunkSize = 256;
-    std::vector<std::vector<Entry>> chunks;
-    std::size_t count = 0;
+    // The entries by number, in chunks of 256.
+    ChunkedList<Entry, 8> entries;
 
-    Entry& at(std::size_t number) { return chunks[number / ChunkSize][number % ChunkSize]; }
     // Open addressing over a power of two, kept at most half full: 0 empty, else the number of
     // an entry + 1.
     std::vector<std::uint32_t> index;
