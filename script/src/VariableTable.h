@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ChunkedList.h"
+#include "NameNumbering.h"
 #include "Slot.h"
 #include "script/Environment.h"
 
@@ -39,12 +40,9 @@ private:
     // The entries by number, in chunks of 256.
     ChunkedList<Entry, 8> entries;
 
-    // Open addressing over a power of two, kept at most half full: 0 empty, else the number of
-    // an entry + 1.
-    std::vector<std::uint32_t> index;
+    NumberIndex index; // over the entries' names
 
-    std::uint32_t* placeOf(std::u16string_view name);
-    void grow();
+    std::u16string_view nameOf(std::size_t number) const { return entries[number].name; }
 };
 
 struct EnvironmentAccess {
