@@ -136,14 +136,20 @@
     placeMark();
   }
 
+  // The editor's line geometry, which the marks over it follow (the step view's and the
+  // checker's too): the height of a line, and the top of line `line` (from 1) as it is
+  // scrolled now, from the editor's top.
   function lineHeight() {
     return parseFloat(getComputedStyle(editor).lineHeight) || 20;
+  }
+  function lineTop(line) {
+    return (parseFloat(getComputedStyle(editor).paddingTop) || 0) + (line - 1) * lineHeight() -
+           editor.scrollTop;
   }
 
   function placeMark() {
     if (mark.hidden || !lastReport) return;
-    var top = parseFloat(getComputedStyle(editor).paddingTop) || 0;
-    mark.style.top = (top + (lastReport.line - 1) * lineHeight() - editor.scrollTop) + 'px';
+    mark.style.top = lineTop(lastReport.line) + 'px';
   }
 
   // The offset in the editor's text of a line and column (both from 1; line ends as the
@@ -738,10 +744,12 @@
   }
   applyLanguage();
 
-  // What other parts of the page build on: the editor, the place for panels under it, and the
-  // error mark.
+  // What other parts of the page build on: the editor and its line geometry, the place for
+  // panels under it, and the error mark.
   window.LinescriptPage = {
     editor: editor,
+    lineHeight: lineHeight,
+    lineTop: lineTop,
     panels: $('panels'),
     markError: function (report) { lastReport = report; markError(report); showHints(report); },
     clearMark: clearMark,

@@ -74,9 +74,7 @@
   holder.appendChild(tip);
   editor.setAttribute('aria-describedby', (editor.getAttribute('aria-describedby') || '') + ' check-tip');
 
-  function lineHeight() {
-    return parseFloat(getComputedStyle(editor).lineHeight) || 20;
-  }
+  var lineHeight = page.lineHeight;
 
   // Where each line of `value` starts, as offsets.
   function lineStarts(value) {

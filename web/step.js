@@ -280,11 +280,7 @@
   }
 
   // --- Drawing -----------------------------------------------------------------------------
-  function lineHeight() { return parseFloat(getComputedStyle(editor).lineHeight) || 20; }
-  function topOf(line) {
-    return (parseFloat(getComputedStyle(editor).paddingTop) || 0) + (line - 1) * lineHeight() -
-           editor.scrollTop;
-  }
+  var lineHeight = page.lineHeight, topOf = page.lineTop;
   function lineCount() { return editor.value.split(/\r\n|\r|\n/).length; }
 
   function buildRows() {

@@ -55,6 +55,13 @@ const view = (page) => page.evaluate(() => {
     asking: !q('#input-line').hidden,
     at: Number(document.body.dataset.stepAt),
     counts: Array.from(document.querySelectorAll('.step-count')).map((c) => c.textContent),
+    // How far, in pixels, each mark stands from its line's row in the margin, as drawn.
+    offsets: ['.step-ran', '.step-next'].map((s) => {
+      const mark = q(s);
+      if (mark.hidden) return 0;
+      const row = document.querySelectorAll('.step-row')[Number(mark.dataset.line) - 1];
+      return Math.round(mark.getBoundingClientRect().top - row.getBoundingClientRect().top);
+    }),
     state: document.body.dataset.step,
   };
 });
@@ -84,6 +91,7 @@ test('marks, changed variable, arrows, counter and counts step by step', async (
   await page.click('#step-forward'); // add i i 1
   v = await view(page);
   assert.deepStrictEqual([v.ran, v.next], [4, 5]);
+  assert.deepStrictEqual(v.offsets, [0, 0], 'each mark stands on its line');
   assert.deepStrictEqual(v.rows[0], {name: 'i', value: '1', old: '0', kind: '整数', changed: true});
   assert.strictEqual(v.rows[1].changed, false);
   assert.strictEqual(v.explain, 'i = i（0） + 1 = 1');
