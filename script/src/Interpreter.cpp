@@ -81,6 +81,17 @@ private:
     MessageCode outer;
 };
 
+// idiv and mod by 2 to the power `shift`, the operand of a VP form (below): the quotient rounded
+// toward zero, a negative dividend raised by the divisor less one before the arithmetic shift
+// (which rounds down); the remainder what the quotient leaves, in 32-bit wrapping arithmetic.
+template <Op op, typename Power> std::int32_t shifted(std::int32_t a, const Power& divisor) {
+    const std::int32_t shift = divisor.power.shift;
+    const std::int32_t bias = (a >> 31) & (divisor.power.value - 1);
+    const std::int32_t quotient = (a + bias) >> shift;
+    if constexpr (op == Op::Idiv) return quotient;
+    return wrapped(static_cast<std::uint32_t>(a) - (static_cast<std::uint32_t>(quotient) << shift));
+}
+
 // The specialised forms of the common commands, which a run picks for an instruction when it
 // starts: each row names the op it runs and the kind of its operands.
 //   VI, IV  a variable and a constant integer (that is also a number), in that order or the other;
@@ -143,7 +154,46 @@ inline constexpr FormTable FormsByOp = [] {
                 [static_cast<std::size_t>(Forms[row].kind)] = static_cast<Form>(FirstForm + row);
     return table;
 }();
-static_assert(FirstForm + std::size(Forms) <= 256, "forms are numbered in a byte");
+
+// The pairs of commands that an unchecked run takes as one step: a command whose result is an
+// integer, and the test of that result that comes next,
+//   add i i 1                   the first: add or minus of a variable and a constant integer
+//   if i less_then n goto top   (VI), mul of two variables (VV), mod of two variables or by a
+//                               power of two (VV, VP)
+//                               the second: a comparison of the result, first, with a constant
+//                               integer (VI) or a variable (VV); if on the result
+// Both commands have the forms that the row names, the second's operand is the first's target,
+// and its label exists. The pair's form stands in the first command's step; the second's step
+// stays as it is, for the jumps to it and for whenever the pair hands over to its commands:
+// when the first's operands are not integers (or the divisor is 0) the first runs alone, and
+// when the second's other operand is not an integer the second does. A checked run has no
+// pairs, so that each command is a step of its own for the step limit and the observer.
+// clang-format off
+#define LINESCRIPT_PAIR_SECONDS(X, first, kind)                                                    \
+    X(first, kind, CompareIs, VI) X(first, kind, CompareIsNot, VI)                                 \
+    X(first, kind, CompareGreaterThan, VI) X(first, kind, CompareLessThen, VI)                     \
+    X(first, kind, CompareGreaterEqual, VI) X(first, kind, CompareLessEqual, VI)                   \
+    X(first, kind, CompareIs, VV) X(first, kind, CompareIsNot, VV)                                 \
+    X(first, kind, CompareGreaterThan, VV) X(first, kind, CompareLessThen, VV)                     \
+    X(first, kind, CompareGreaterEqual, VV) X(first, kind, CompareLessEqual, VV)                   \
+    X(first, kind, If, VV)
+#define LINESCRIPT_PAIRS(X)                                                                        \
+    LINESCRIPT_PAIR_SECONDS(X, Add, VI) LINESCRIPT_PAIR_SECONDS(X, Minus, VI)                      \
+    LINESCRIPT_PAIR_SECONDS(X, Mul, VV) LINESCRIPT_PAIR_SECONDS(X, Mod, VV)                        \
+    LINESCRIPT_PAIR_SECONDS(X, Mod, VP)
+// clang-format on
+
+struct PairRow {
+    FormRow first, second;
+};
+inline constexpr PairRow Pairs[] = {
+#define LINESCRIPT_PAIR_ROW(first, firstKind, second, secondKind)                                  \
+    {{Op::first, Kind::firstKind}, {Op::second, Kind::secondKind}},
+    LINESCRIPT_PAIRS(LINESCRIPT_PAIR_ROW)
+#undef LINESCRIPT_PAIR_ROW
+};
+constexpr Form FirstPair = static_cast<Form>(FirstForm + std::size(Forms));
+static_assert(FirstPair + std::size(Pairs) <= 256, "forms are numbered in a byte");
 
 constexpr bool isComparison(Op op) {
     return op >= Op::CompareIs && op <= Op::CompareLessEqual;
@@ -156,6 +206,16 @@ template <Op op, Kind kind>
     while (Forms[row].op != op || Forms[row].kind != kind)
         ++row;
     return static_cast<Form>(FirstForm + row);
+}();
+
+// The form of a pair: the portable loop's case labels.
+template <Op first, Kind firstKind, Op second, Kind secondKind>
+[[maybe_unused]] constexpr Form PairOf = [] {
+    std::size_t row = 0;
+    while (Pairs[row].first.op != first || Pairs[row].first.kind != firstKind ||
+           Pairs[row].second.op != second || Pairs[row].second.kind != secondKind)
+        ++row;
+    return static_cast<Form>(FirstPair + row);
 }();
 
 // An instruction as one run executes it, its operands resolved to the values themselves. In a
@@ -228,6 +288,8 @@ private:
 
     void prepare();
     Form formOf(const Instruction& instruction, Step& step) const;
+    bool hasForm(const Instruction& instruction, const Step& step, FormRow row) const;
+    Form pairOf(std::size_t k) const;
     void locateCommands();
     // The loop, checked when something may end the run between commands: a step limit, an
     // observer or a cancellation. An unchecked run does nothing between its commands. Each form
@@ -302,6 +364,10 @@ private:
     // The specialised forms; the general handlers, out of line, take over from them.
     template <Op op, Kind kind> HOT const Step* runForm(const Step* ip);
     template <Op op> COLD const Step* general(const Step* ip);
+    template <Op op, Kind kind> HOT bool integerResult(const Step* ip, std::int32_t& value);
+    template <Op op, Kind kind> HOT const Step* alone(const Step* ip);
+    template <Op first, Kind firstKind, Op second, Kind secondKind>
+    HOT const Step* runPair(const Step* ip);
 };
 
 Error Run::execute() {
@@ -339,6 +405,9 @@ void Run::prepare() {
         step->form = formOf(instruction, *step);
         ++step;
     }
+    if (!stepLimit && !watched)
+        for (std::size_t k = 0; k + 1 < steps.size(); ++k)
+            steps[k].form = pairOf(k);
     if (observer) locateCommands();
 }
 
@@ -422,6 +491,27 @@ Form Run::formOf(const Instruction& instruction, Step& step) const {
     return general;
 }
 
+// Whether the step has the form of the row: a form of Forms, or for an op of two variables
+// that has none there, its general handler on two variables.
+bool Run::hasForm(const Instruction& instruction, const Step& step, FormRow row) const {
+    const Form form =
+        FormsByOp.of[static_cast<std::size_t>(row.op)][static_cast<std::size_t>(row.kind)];
+    if (form || row.kind != Kind::VV) return form && step.form == form;
+    return step.form == static_cast<Form>(row.op) && instruction.value1 < variableCount &&
+           instruction.value2 < variableCount;
+}
+
+// The form of the pair that step k and the next make; step k's own form when they make none.
+Form Run::pairOf(std::size_t k) const {
+    const Step &first = steps[k], &second = steps[k + 1];
+    for (std::size_t row = 0; row < std::size(Pairs); ++row)
+        if (hasForm(program.code[k], first, Pairs[row].first) &&
+            hasForm(program.code[k + 1], second, Pairs[row].second) &&
+            second.operand1.value == first.target)
+            return static_cast<Form>(FirstPair + row);
+    return first.form;
+}
+
 // The loop dispatches on each instruction's op. With GCC and clang it is threaded: every
 // handler ends in its own jump to the next instruction's handler, through a table in Op order,
 // which predicts far better than one shared jump. Elsewhere, when the build asks for the
@@ -449,12 +539,18 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
 #if THREADED_DISPATCH
 #define LINESCRIPT_HANDLER_ADDRESS(name, shape, word, format, handler) &&Handle##name,
 #define LINESCRIPT_FORM_ADDRESS(op, kind) &&Handle##op##kind,
+#define LINESCRIPT_PAIR_ADDRESS(first, firstKind, second, secondKind)                              \
+    &&Handle##first##firstKind##second##secondKind,
     static void* const handlers[] = {LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER_ADDRESS) && HandleEnd,
-                                     LINESCRIPT_FORMS(LINESCRIPT_FORM_ADDRESS)};
+                                     LINESCRIPT_FORMS(LINESCRIPT_FORM_ADDRESS)
+                                         LINESCRIPT_PAIRS(LINESCRIPT_PAIR_ADDRESS)};
+#undef LINESCRIPT_PAIR_ADDRESS
 #undef LINESCRIPT_FORM_ADDRESS
 #undef LINESCRIPT_HANDLER_ADDRESS
 #define HANDLER(op) Handle##op
 #define FORM_HANDLER(op, kind) Handle##op##kind
+#define PAIR_HANDLER(first, firstKind, second, secondKind)                                         \
+    Handle##first##firstKind##second##secondKind
 #define NEXT                                                                                       \
     do {                                                                                           \
         CHECKPOINT;                                                                                \
@@ -466,6 +562,8 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
 #else
 #define HANDLER(op) case static_cast<Form>(Op::op)
 #define FORM_HANDLER(op, kind) case FormOf<Op::op, Kind::kind>
+#define PAIR_HANDLER(first, firstKind, second, secondKind)                                         \
+    case PairOf<Op::first, Kind::firstKind, Op::second, Kind::secondKind>
 #define NEXT continue
     for (;;) {
         CHECKPOINT;
@@ -482,6 +580,13 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
     NEXT;
     LINESCRIPT_FORMS(LINESCRIPT_FORM_HANDLER)
 #undef LINESCRIPT_FORM_HANDLER
+    // A checked run has no pairs (see LINESCRIPT_PAIRS).
+#define LINESCRIPT_PAIR_HANDLER(first, firstKind, second, secondKind)                              \
+    PAIR_HANDLER(first, firstKind, second, secondKind) : if constexpr (checked) return end;        \
+    ip = runPair<Op::first, Kind::firstKind, Op::second, Kind::secondKind>(ip);                    \
+    NEXT;
+    LINESCRIPT_PAIRS(LINESCRIPT_PAIR_HANDLER)
+#undef LINESCRIPT_PAIR_HANDLER
     HANDLER(End) : return end;
 #if !THREADED_DISPATCH
 default:
@@ -492,6 +597,7 @@ default:
 }
 #endif
 #undef NEXT
+#undef PAIR_HANDLER
 #undef FORM_HANDLER
 #undef HANDLER
 #undef CHECKPOINT
@@ -736,17 +842,8 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
             b = constantFirst ? v : k;
         };
         if constexpr ((op == Op::Idiv || op == Op::Mod) && kind == Kind::VP) {
-            // The quotient rounded toward zero: a negative dividend is raised by the divisor
-            // less one before the arithmetic shift (which rounds down). The remainder is what
-            // the quotient leaves, in 32-bit wrapping arithmetic.
             if (!(state & Integer)) return general<op>(ip);
-            const std::int32_t a = x.integer(), shift = constant.power.shift;
-            const std::int32_t bias = (a >> 31) & (constant.power.value - 1);
-            const std::int32_t quotient = (a + bias) >> shift;
-            ip->target->setInteger(op == Op::Idiv
-                                       ? quotient
-                                       : wrapped(static_cast<std::uint32_t>(a) -
-                                                 (static_cast<std::uint32_t>(quotient) << shift)));
+            ip->target->setInteger(shifted<op>(x.integer(), constant));
         } else if constexpr (op == Op::Idiv || op == Op::Mod) {
             if (!(state & Integer) || (constantFirst && x.integer() == 0)) return general<op>(ip);
             std::int32_t a, b;
@@ -778,6 +875,52 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
         }
         return ip + 1;
     }
+}
+
+// The first command of a pair: its integer result, unless its operands are not what the pair
+// takes. Then the command runs alone.
+template <Op op, Kind kind> bool Run::integerResult(const Step* ip, std::int32_t& value) {
+    const Slot& x = *ip->operand1.value;
+    if constexpr (kind == Kind::VV) {
+        const Slot& y = *ip->operand2.value;
+        if (!(x.state() & y.state() & Integer)) return false;
+        if (op == Op::Mod && y.integer() == 0) return false;
+        value = computed<op>(x.integer(), y.integer());
+    } else {
+        if (!(x.state() & Integer)) return false;
+        value = kind == Kind::VP ? shifted<op>(x.integer(), ip->operand2)
+                                 : computed<op>(x.integer(), ip->operand2.integer);
+    }
+    return true;
+}
+
+template <Op op, Kind kind> const Step* Run::alone(const Step* ip) {
+    if constexpr (kind != Kind::VV)
+        return runForm<op, kind>(ip);
+    else if constexpr (op == Op::Mod)
+        return runIntegerDivision<op>(ip);
+    else
+        return runArithmetic<op>(ip);
+}
+
+// The pair's second command tests the first's result as the integer it is.
+template <Op first, Kind firstKind, Op second, Kind secondKind>
+const Step* Run::runPair(const Step* ip) {
+    std::int32_t value;
+    if (!integerResult<first, firstKind>(ip, value)) return alone<first, firstKind>(ip);
+    ip->target->setInteger(value);
+    const Step* test = ip + 1;
+    bool outcome;
+    if constexpr (second == Op::If) {
+        outcome = value != 0;
+    } else if constexpr (secondKind == Kind::VI) {
+        outcome = compared<second>(value, test->operand2.integer);
+    } else {
+        const Slot& other = *test->operand2.value;
+        if (!(other.state() & ExactInteger)) return test;
+        outcome = compared<second>(value, other.integer());
+    }
+    return outcome ? test->to : test + 1;
 }
 
 // Any other name: offered to every plug-in in registration order. The plug-ins are taken by

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <algorithm>
+#include <optional>
 
 #include "script/Check.h"
 #include "script/Messages.h"
@@ -127,24 +128,42 @@ std::string compare(const Case& aCase) {
             check.differs("run after the failed compile", "ran", "nothing run");
         return check.report;
     }
-    engine.aScript.setStepLimit(aCase.stepLimit);
-
-    Environment aEnvironment;
+    // The reference's runs, each with what it has left behind by its end.
+    struct Expected {
+        script::Error error;
+        std::u16string output, log;
+        Variables variables;
+    };
+    std::vector<Expected> runs;
+    bool limited = false;
     Variables variables = aCase.initial;
-    for (const auto& [name, value] : aCase.initial)
-        aEnvironment.set(name, value);
-
-    for (int run = 1; run <= aCase.runs && check.report.empty(); ++run) {
-        const std::string what = "run " + std::to_string(run);
-        script::Error engineError = engine.aScript.run(aEnvironment);
-        script::Error expectedError = reference::run(expected.aScript, variables, aCase.stepLimit);
-        check.compareOutcomes(what + " outcome", engineError, expectedError);
-        if (engine.console.output != expected.console.output)
-            check.differs(what + " output", utf8(engine.console.output),
-                          utf8(expected.console.output));
-        if (engine.probe.log != expected.probe.log)
-            check.differs(what + " plug-in log", utf8(engine.probe.log), utf8(expected.probe.log));
-        check.compareVariables(what, aEnvironment, variables);
+    for (int run = 1; run <= aCase.runs; ++run) {
+        script::Error error = reference::run(expected.aScript, variables, aCase.stepLimit);
+        limited = limited || error.message == script::messages::StepLimitReached;
+        runs.push_back({error, expected.console.output, expected.probe.log, variables});
+    }
+    // The engine with the step limit, and, when no run reaches it, also without one: a run that
+    // checks nothing between its commands runs them its own way.
+    std::optional<Side> unbounded;
+    for (const bool bounded : {true, false}) {
+        if (!bounded && (limited || !check.report.empty())) break;
+        Side& side = bounded ? engine : unbounded.emplace(aCase);
+        if (!bounded) side.aScript.compile(aCase.text);
+        side.aScript.setStepLimit(bounded ? aCase.stepLimit : 0);
+        Environment aEnvironment;
+        for (const auto& [name, value] : aCase.initial)
+            aEnvironment.set(name, value);
+        for (int run = 1; run <= aCase.runs && check.report.empty(); ++run) {
+            const Expected& want = runs[static_cast<std::size_t>(run - 1)];
+            const std::string what =
+                (bounded ? "run " : "run without the step limit ") + std::to_string(run);
+            check.compareOutcomes(what + " outcome", side.aScript.run(aEnvironment), want.error);
+            if (side.console.output != want.output)
+                check.differs(what + " output", utf8(side.console.output), utf8(want.output));
+            if (side.probe.log != want.log)
+                check.differs(what + " plug-in log", utf8(side.probe.log), utf8(want.log));
+            check.compareVariables(what, aEnvironment, want.variables);
+        }
     }
     return check.report;
 }
