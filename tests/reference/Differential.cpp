@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <optional>
 
 #include "script/Check.h"
@@ -112,6 +114,19 @@ private:
     const Case& aCase;
 };
 
+// A run without a step limit, which nothing can stop: one that has not ended after a while
+// (where the reference's ended within the limit) is reported, and the process ends with it.
+script::Error unstoppable(const Case& aCase, script::Script& aScript, Environment& aEnvironment) {
+    auto run = std::async(std::launch::async, [&] { return aScript.run(aEnvironment); });
+    if (run.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+        std::fprintf(stderr, "a run without the step limit did not end\n--- script ---\n%s\n",
+                     utf8(aCase.text).c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    return run.get();
+}
+
 } // namespace
 
 std::string compare(const Case& aCase) {
@@ -157,7 +172,10 @@ std::string compare(const Case& aCase) {
             const Expected& want = runs[static_cast<std::size_t>(run - 1)];
             const std::string what =
                 (bounded ? "run " : "run without the step limit ") + std::to_string(run);
-            check.compareOutcomes(what + " outcome", side.aScript.run(aEnvironment), want.error);
+            check.compareOutcomes(what + " outcome",
+                                  bounded ? side.aScript.run(aEnvironment)
+                                          : unstoppable(aCase, side.aScript, aEnvironment),
+                                  want.error);
             if (side.console.output != want.output)
                 check.differs(what + " output", utf8(side.console.output), utf8(want.output));
             if (side.probe.log != want.log)

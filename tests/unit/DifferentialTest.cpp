@@ -204,6 +204,38 @@ TEST(Differential, ComparisonsAfterArithmeticOnEveryOutcome) {
             }
 }
 
+// Each pair of commands that a run without a step limit takes as one step (a command with an
+// integer result and the test of that result after it), on values that give every outcome and
+// on those for which the pair hands over to its commands: operands that are not integers, a
+// divisor of 0, the other operand of the test a number or a text, results that wrap. The test
+// is run both as the pair's second command and on its own, by a jump to it.
+TEST(Differential, PairsOfACommandAndItsTestOnEveryOutcome) {
+    const std::vector<std::u16string> firsts = {u"add x x 1", u"minus x x 1", u"mul x x y",
+                                                u"mod x x y", u"mod x x 4",   u"add x y 2147483647"};
+    std::vector<std::u16string> seconds = {u"if x goto yes"};
+    for (const std::u16string& op : Operators)
+        for (const char16_t* other : {u"3", u"y"})
+            seconds.push_back(u"if x " + op + u" " + other + u" goto yes");
+    const std::vector<std::pair<std::u16string, std::u16string>> values = {
+        {u"2", u"3"},      {u"\"-7\"", u"2"},   {u"4", u"0"},        {u"2147483647", u"1"},
+        {u"\"-2147483648\"", u"\"-1\""},    {u"2.5", u"3"},      {u"\"abc\"", u"1"},
+        {u"3", u"\"x\""},  {u"5", u"1.5"},     {u"3", u"100000000000000000"},
+    };
+    for (const std::u16string& first : firsts)
+        for (const std::u16string& second : seconds)
+            for (const auto& [x, y] : values) {
+                Case aCase;
+                const std::u16string again =
+                    u"add n n 1\nif n is 1 goto test\nif n is 2 goto top\nexit\n";
+                aCase.text = u"set x " + x + u"\nset y " + y + u"\nset n 0\ntop:\n" + first +
+                             u"\ntest:\n" + second + u"\nwriteln \"no \" x\n" + again +
+                             u"yes:\nwriteln \"yes \" x\n" + again;
+                aCase.names = {u"x", u"y", u"n"};
+                std::string report = reference::compare(aCase);
+                EXPECT_TRUE(report.empty()) << report;
+            }
+}
+
 // Loops whose values change kind from pass to pass: integer to number, text to integer, a
 // cached constant reused, a variable set by a plug-in between two arithmetic commands.
 TEST(Differential, LoopsThatChangeWhatAValueIs) {
