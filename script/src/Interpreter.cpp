@@ -169,18 +169,26 @@ inline constexpr FormTable FormsByOp = [] {
 // when the second's other operand is not an integer the second does. A checked run has no
 // pairs, so that each command is a step of its own for the step limit and the observer.
 // clang-format off
-#define LINESCRIPT_PAIR_SECONDS(X, first, kind)                                                    \
+#define LINESCRIPT_PAIR_TESTS_OF_CONSTANTS(X, first, kind)                                        \
     X(first, kind, CompareIs, VI) X(first, kind, CompareIsNot, VI)                                 \
     X(first, kind, CompareGreaterThan, VI) X(first, kind, CompareLessThen, VI)                     \
     X(first, kind, CompareGreaterEqual, VI) X(first, kind, CompareLessEqual, VI)                   \
+    X(first, kind, If, VV)
+#define LINESCRIPT_PAIR_TESTS(X, first, kind)                                                      \
+    LINESCRIPT_PAIR_TESTS_OF_CONSTANTS(X, first, kind)                                             \
     X(first, kind, CompareIs, VV) X(first, kind, CompareIsNot, VV)                                 \
     X(first, kind, CompareGreaterThan, VV) X(first, kind, CompareLessThen, VV)                     \
-    X(first, kind, CompareGreaterEqual, VV) X(first, kind, CompareLessEqual, VV)                   \
-    X(first, kind, If, VV)
+    X(first, kind, CompareGreaterEqual, VV) X(first, kind, CompareLessEqual, VV)
+#if defined(__wasm__)
+// The page's module takes a loop counter's pairs alone, to stay within the page's size budget.
 #define LINESCRIPT_PAIRS(X)                                                                        \
-    LINESCRIPT_PAIR_SECONDS(X, Add, VI) LINESCRIPT_PAIR_SECONDS(X, Minus, VI)                      \
-    LINESCRIPT_PAIR_SECONDS(X, Mul, VV) LINESCRIPT_PAIR_SECONDS(X, Mod, VV)                        \
-    LINESCRIPT_PAIR_SECONDS(X, Mod, VP)
+    LINESCRIPT_PAIR_TESTS_OF_CONSTANTS(X, Add, VI) LINESCRIPT_PAIR_TESTS_OF_CONSTANTS(X, Minus, VI)
+#else
+#define LINESCRIPT_PAIRS(X)                                                                        \
+    LINESCRIPT_PAIR_TESTS(X, Add, VI) LINESCRIPT_PAIR_TESTS(X, Minus, VI)                          \
+    LINESCRIPT_PAIR_TESTS(X, Mul, VV) LINESCRIPT_PAIR_TESTS(X, Mod, VV)                            \
+    LINESCRIPT_PAIR_TESTS(X, Mod, VP)
+#endif
 // clang-format on
 
 struct PairRow {
@@ -365,7 +373,7 @@ private:
     template <Op op, Kind kind> HOT const Step* runForm(const Step* ip);
     template <Op op> COLD const Step* general(const Step* ip);
     template <Op op, Kind kind> HOT bool integerResult(const Step* ip, std::int32_t& value);
-    template <Op op, Kind kind> HOT const Step* alone(const Step* ip);
+    template <Op op, Kind kind> COLD const Step* alone(const Step* ip);
     template <Op first, Kind firstKind, Op second, Kind secondKind>
     HOT const Step* runPair(const Step* ip);
 };
