@@ -201,6 +201,18 @@ inline constexpr PairRow Pairs[] = {
 #undef LINESCRIPT_PAIR_ROW
 };
 constexpr Form FirstPair = static_cast<Form>(FirstForm + std::size(Forms));
+
+// The forms that a pair's second command may have.
+struct FormSet {
+    bool of[256] = {};
+};
+inline constexpr FormSet PairSeconds = [] {
+    FormSet set;
+    for (const PairRow& row : Pairs)
+        set.of[FormsByOp.of[static_cast<std::size_t>(row.second.op)]
+                          [static_cast<std::size_t>(row.second.kind)]] = true;
+    return set;
+}();
 static_assert(FirstPair + std::size(Pairs) <= 256, "forms are numbered in a byte");
 
 constexpr bool isComparison(Op op) {
@@ -297,6 +309,7 @@ private:
     void prepare();
     Form formOf(const Instruction& instruction, Step& step) const;
     bool hasForm(const Instruction& instruction, const Step& step, FormRow row) const;
+    NOINLINE void pair();
     Form pairOf(std::size_t k) const;
     void locateCommands();
     // The loop, checked when something may end the run between commands: a step limit, an
@@ -413,9 +426,7 @@ void Run::prepare() {
         step->form = formOf(instruction, *step);
         ++step;
     }
-    if (!stepLimit && !watched)
-        for (std::size_t k = 0; k + 1 < steps.size(); ++k)
-            steps[k].form = pairOf(k);
+    if (!stepLimit && !watched && program.jumps) pair(); // a test's label exists
     if (observer) locateCommands();
 }
 
@@ -509,14 +520,22 @@ bool Run::hasForm(const Instruction& instruction, const Step& step, FormRow row)
            instruction.value2 < variableCount;
 }
 
+// Each test, with the command before it, may make a pair (see LINESCRIPT_PAIRS).
+void Run::pair() {
+    for (std::size_t k = 1; k < steps.size(); ++k)
+        if (PairSeconds.of[steps[k].form]) steps[k - 1].form = pairOf(k - 1);
+}
+
 // The form of the pair that step k and the next make; step k's own form when they make none.
 Form Run::pairOf(std::size_t k) const {
     const Step &first = steps[k], &second = steps[k + 1];
-    for (std::size_t row = 0; row < std::size(Pairs); ++row)
-        if (hasForm(program.code[k], first, Pairs[row].first) &&
-            hasForm(program.code[k + 1], second, Pairs[row].second) &&
+    const Op firstOp = program.code[k].op, secondOp = program.code[k + 1].op;
+    for (const PairRow& row : Pairs)
+        if (row.first.op == firstOp && row.second.op == secondOp &&
+            hasForm(program.code[k], first, row.first) &&
+            hasForm(program.code[k + 1], second, row.second) &&
             second.operand1.value == first.target)
-            return static_cast<Form>(FirstPair + row);
+            return static_cast<Form>(FirstPair + (&row - Pairs));
     return first.form;
 }
 

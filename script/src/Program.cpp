@@ -128,6 +128,7 @@ void ProgramBuilder::finish(const std::map<std::u16string, std::uint32_t>& label
         if (found != labels.end()) {
             instruction.jump = Jump::Ready;
             instruction.label = found->second;
+            program.jumps = true;
         } else {
             instruction.label = static_cast<std::uint32_t>(program.missingLabels.size());
             program.missingLabels.push_back(name);

@@ -71,6 +71,7 @@ struct Program {
     // Where each variable's name stands in the text, by number: the name is the identifier there.
     std::vector<std::uint64_t> variableOffsets;
     std::vector<std::u16string> missingLabels; // the names of labels that jumps lack
+    bool jumps = false;                        // some command jumps to a label that exists
 
     // The offset into the text of the command of instruction `index`.
     std::size_t offsetOf(std::size_t index) const;
