@@ -607,12 +607,10 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
     NEXT;
     LINESCRIPT_FORMS(LINESCRIPT_FORM_HANDLER)
 #undef LINESCRIPT_FORM_HANDLER
-    // A checked run has no pairs (see LINESCRIPT_PAIRS); were it to meet one, it would run the
-    // pair's commands one step each.
+    // A checked run has no pairs: prepare makes them only for a run that checks nothing.
 #define LINESCRIPT_PAIR_HANDLER(first, firstKind, second, secondKind)                              \
-    PAIR_HANDLER(first, firstKind, second, secondKind)                                             \
-        : if constexpr (checked) ip = alone<Op::first, Kind::firstKind>(ip);                       \
-    else ip = runPair<Op::first, Kind::firstKind, Op::second, Kind::secondKind>(ip);               \
+    PAIR_HANDLER(first, firstKind, second, secondKind) : if constexpr (checked) return end;        \
+    ip = runPair<Op::first, Kind::firstKind, Op::second, Kind::secondKind>(ip);                    \
     NEXT;
     LINESCRIPT_PAIRS(LINESCRIPT_PAIR_HANDLER)
 #undef LINESCRIPT_PAIR_HANDLER
