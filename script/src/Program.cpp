@@ -95,6 +95,7 @@ std::uint32_t ProgramBuilder::operandOf(const LexerToken& token) {
         Slot& constant = program.constants.emplace_back(token.text);
         constant.markExists();
         constant.classifiedState(); // classified once, here
+        constant.markIntegerText();
     }
     return number | ConstantBit;
 }

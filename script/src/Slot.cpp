@@ -30,4 +30,10 @@ void Slot::classify() const {
     bits = state;
 }
 
+void Slot::markIntegerText() {
+    if ((bits & (Integer | ExactInteger | FromInteger | FromNumber)) == (Integer | ExactInteger) &&
+        integerToText(integerValue) == textValue)
+        bits |= IntegerText;
+}
+
 } // namespace script::detail

@@ -35,6 +35,9 @@ public:
     static constexpr State FromNumber = 32;    // the text is numberToText(number()), unwritten
     static constexpr State NumberStored = 64;  // storedNumber() is number()
     static constexpr State ExactInteger = 128; // number() is integer(), which does not saturate
+    // A constant whose text, written, is integerToText(integer()): a copy of it need not copy
+    // the text, which it writes from its integer when asked.
+    static constexpr State IntegerText = 256;
 
     Slot() = default;
     explicit Slot(std::u16string text) : textValue(std::move(text)) {}
@@ -101,8 +104,13 @@ public:
         bits = other.bits | Exists;
         integerValue = other.integerValue;
         numberValue = other.numberValue;
-        if (!(other.bits & (FromInteger | FromNumber))) textValue = other.textValue;
+        if (bits & IntegerText)
+            bits ^= IntegerText | FromInteger;
+        else if (!(bits & (FromInteger | FromNumber)))
+            textValue = other.textValue;
     }
+    // Marks a classified value whose text is its integer's as IntegerText.
+    void markIntegerText();
 
 private:
     mutable State bits = Unclassified;
