@@ -405,8 +405,8 @@
     worker.terminate();
     running = false;
     waiting = false;
-    flushPane();
     append('\n' + text('stoppedNote') + '\n', 'note');
+    flushPane(); // the note shows with the status, not a frame after it
     setStatus('stopped');
     document.body.dataset.run = 'stopped';
     startWorker();
