@@ -81,17 +81,6 @@ private:
     MessageCode outer;
 };
 
-// idiv and mod by 2 to the power `shift`, the operand of a VP form (below): the quotient rounded
-// toward zero, a negative dividend raised by the divisor less one before the arithmetic shift
-// (which rounds down); the remainder what the quotient leaves, in 32-bit wrapping arithmetic.
-template <Op op, typename Power> std::int32_t shifted(std::int32_t a, const Power& divisor) {
-    const std::int32_t shift = divisor.power.shift;
-    const std::int32_t bias = (a >> 31) & (divisor.power.value - 1);
-    const std::int32_t quotient = (a + bias) >> shift;
-    if constexpr (op == Op::Idiv) return quotient;
-    return wrapped(static_cast<std::uint32_t>(a) - (static_cast<std::uint32_t>(quotient) << shift));
-}
-
 // The specialised forms of the common commands, which a run picks for an instruction when it
 // starts: each row names the op it runs and the kind of its operands.
 //   VI, IV  a variable and a constant integer (that is also a number), in that order or the other;
@@ -169,16 +158,14 @@ inline constexpr FormTable FormsByOp = [] {
 // when the second's other operand is not an integer the second does. A checked run has no
 // pairs, so that each command is a step of its own for the step limit and the observer.
 // clang-format off
+#define LINESCRIPT_PAIR_COMPARISONS(X, first, kind, secondKind)                                   \
+    X(first, kind, CompareIs, secondKind) X(first, kind, CompareIsNot, secondKind)                 \
+    X(first, kind, CompareGreaterThan, secondKind) X(first, kind, CompareLessThen, secondKind)     \
+    X(first, kind, CompareGreaterEqual, secondKind) X(first, kind, CompareLessEqual, secondKind)
 #define LINESCRIPT_PAIR_TESTS_OF_CONSTANTS(X, first, kind)                                        \
-    X(first, kind, CompareIs, VI) X(first, kind, CompareIsNot, VI)                                 \
-    X(first, kind, CompareGreaterThan, VI) X(first, kind, CompareLessThen, VI)                     \
-    X(first, kind, CompareGreaterEqual, VI) X(first, kind, CompareLessEqual, VI)                   \
-    X(first, kind, If, VV)
+    LINESCRIPT_PAIR_COMPARISONS(X, first, kind, VI) X(first, kind, If, VV)
 #define LINESCRIPT_PAIR_TESTS(X, first, kind)                                                      \
-    LINESCRIPT_PAIR_TESTS_OF_CONSTANTS(X, first, kind)                                             \
-    X(first, kind, CompareIs, VV) X(first, kind, CompareIsNot, VV)                                 \
-    X(first, kind, CompareGreaterThan, VV) X(first, kind, CompareLessThen, VV)                     \
-    X(first, kind, CompareGreaterEqual, VV) X(first, kind, CompareLessEqual, VV)
+    LINESCRIPT_PAIR_TESTS_OF_CONSTANTS(X, first, kind) LINESCRIPT_PAIR_COMPARISONS(X, first, kind, VV)
 #if defined(__wasm__)
 // The page's module takes a loop counter's pairs alone, to stay within the page's size budget.
 #define LINESCRIPT_PAIRS(X)                                                                        \
@@ -264,6 +251,17 @@ struct Step {
     Operand operand1; // the first value operand
     Operand operand2; // the second
 };
+
+// idiv and mod by 2 to the power `shift`, a VP form's operand: the quotient rounded
+// toward zero, a negative dividend raised by the divisor less one before the arithmetic shift
+// (which rounds down); the remainder what the quotient leaves, in 32-bit wrapping arithmetic.
+template <Op op> std::int32_t shifted(std::int32_t a, const Step::Operand& divisor) {
+    const std::int32_t shift = divisor.power.shift;
+    const std::int32_t bias = (a >> 31) & (divisor.power.value - 1);
+    const std::int32_t quotient = (a + bias) >> shift;
+    if constexpr (op == Op::Idiv) return quotient;
+    return wrapped(static_cast<std::uint32_t>(a) - (static_cast<std::uint32_t>(quotient) << shift));
+}
 
 class Run {
 public:

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
-#include <optional>
 
 #include "script/Check.h"
 #include "script/Messages.h"
@@ -157,24 +156,19 @@ std::string compare(const Case& aCase) {
         limited = limited || error.message == script::messages::StepLimitReached;
         runs.push_back({error, expected.console.output, expected.probe.log, variables});
     }
-    // The engine with the step limit, and, when no run reaches it, also without one: a run that
-    // checks nothing between its commands runs them its own way.
-    std::optional<Side> unbounded;
-    for (const bool bounded : {true, false}) {
-        if (!bounded && (limited || !check.report.empty())) break;
-        Side& side = bounded ? engine : unbounded.emplace(aCase);
-        if (!bounded) side.aScript.compile(aCase.text);
-        side.aScript.setStepLimit(bounded ? aCase.stepLimit : 0);
+    // The engine's runs of the one compiled script, with the step limit given.
+    const auto compareRuns = [&](Side& side, std::uint64_t stepLimit) {
+        side.aScript.setStepLimit(stepLimit);
         Environment aEnvironment;
         for (const auto& [name, value] : aCase.initial)
             aEnvironment.set(name, value);
         for (int run = 1; run <= aCase.runs && check.report.empty(); ++run) {
             const Expected& want = runs[static_cast<std::size_t>(run - 1)];
             const std::string what =
-                (bounded ? "run " : "run without the step limit ") + std::to_string(run);
+                (stepLimit ? "run " : "run without the step limit ") + std::to_string(run);
             check.compareOutcomes(what + " outcome",
-                                  bounded ? side.aScript.run(aEnvironment)
-                                          : unstoppable(aCase, side.aScript, aEnvironment),
+                                  stepLimit ? side.aScript.run(aEnvironment)
+                                            : unstoppable(aCase, side.aScript, aEnvironment),
                                   want.error);
             if (side.console.output != want.output)
                 check.differs(what + " output", utf8(side.console.output), utf8(want.output));
@@ -182,6 +176,14 @@ std::string compare(const Case& aCase) {
                 check.differs(what + " plug-in log", utf8(side.probe.log), utf8(want.log));
             check.compareVariables(what, aEnvironment, want.variables);
         }
+    };
+    compareRuns(engine, aCase.stepLimit);
+    // When no run reaches the limit, also without one: a run that checks nothing between its
+    // commands runs them its own way.
+    if (!limited && aCase.stepLimit && check.report.empty()) {
+        Side unbounded(aCase);
+        unbounded.aScript.compile(aCase.text);
+        compareRuns(unbounded, 0);
     }
     return check.report;
 }
