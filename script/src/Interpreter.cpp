@@ -9,6 +9,7 @@
 // cancellation) checks before each one, in a loop of its own; the plain run's loop checks
 // nothing.
 
+#include <array>
 #include <cstring>
 
 #include "Program.h"
@@ -200,7 +201,52 @@ inline constexpr FormSet PairSeconds = [] {
                           [static_cast<std::size_t>(row.second.kind)]] = true;
     return set;
 }();
-static_assert(FirstPair + std::size(Pairs) <= 256, "forms are numbered in a byte");
+// The arithmetic that takes the double its command before wrote, as the register it was
+// computed in rather than from memory, in an unchecked run: a chain of floating commands, each
+// reading the result of the one before,
+//   div t a x        the chain's first: any add, minus, mul or div
+//   add x x t        reads t, carried (the second operand of two variables)
+//   mul x x 0.5      reads x, carried (a variable and a constant number)
+// Each row names a form and which of its operands is carried, 1 or 2: the variable of a form
+// of a variable and a constant, either of two variables (or of a variable and a constant that
+// no form takes, which the op's general handler runs). A command takes the carried form when
+// the command before it is arithmetic of those four ops that assigns the operand, and no jump
+// goes to the command, so that it runs only ever right after that one. The variable's state
+// still says whether it holds a double; when it does not, or the other operand is not what
+// the form takes, the form hands over to the command's own form.
+// clang-format off
+#if defined(__wasm__)
+// Left out of the page's module, to stay within the page's size budget.
+#define LINESCRIPT_CHAINS(X)
+#else
+#define LINESCRIPT_CHAIN_OP(X, op)                                                                 \
+    X(op, VV, 1) X(op, VV, 2) X(op, VN, 1) X(op, NV, 2)
+#define LINESCRIPT_CHAINS(X)                                                                       \
+    LINESCRIPT_CHAIN_OP(X, Add) X(Add, VI, 1) X(Add, IV, 2)                                        \
+    LINESCRIPT_CHAIN_OP(X, Minus) X(Minus, VI, 1) X(Minus, IV, 2)                                  \
+    LINESCRIPT_CHAIN_OP(X, Mul) X(Mul, VI, 1) X(Mul, IV, 2)                                        \
+    LINESCRIPT_CHAIN_OP(X, Div)
+#endif
+// clang-format on
+
+struct ChainRow {
+    FormRow form;
+    int carried; // the operand that is carried: 1 or 2
+};
+#define LINESCRIPT_CHAIN_COUNT(op, kind, carried) +1
+inline constexpr std::size_t ChainCount = 0 LINESCRIPT_CHAINS(LINESCRIPT_CHAIN_COUNT);
+#undef LINESCRIPT_CHAIN_COUNT
+inline constexpr std::array<ChainRow, ChainCount> Chains = {{
+#define LINESCRIPT_CHAIN_ROW(op, kind, carried) {{Op::op, Kind::kind}, carried},
+    LINESCRIPT_CHAINS(LINESCRIPT_CHAIN_ROW)
+#undef LINESCRIPT_CHAIN_ROW
+}};
+constexpr Form FirstChain = static_cast<Form>(FirstPair + std::size(Pairs));
+static_assert(FirstChain + ChainCount <= 256, "forms are numbered in a byte");
+
+constexpr bool writesNumbers(Op op) {
+    return op == Op::Add || op == Op::Minus || op == Op::Mul || op == Op::Div;
+}
 
 constexpr bool isComparison(Op op) {
     return op >= Op::CompareIs && op <= Op::CompareLessEqual;
@@ -223,6 +269,43 @@ template <Op first, Kind firstKind, Op second, Kind secondKind>
            Pairs[row].second.op != second || Pairs[row].second.kind != secondKind)
         ++row;
     return static_cast<Form>(FirstPair + row);
+}();
+
+// The form of a carried form: the portable loop's case labels.
+template <Op op, Kind kind, int carried>
+[[maybe_unused]] constexpr Form ChainOf = [] {
+    std::size_t row = 0;
+    while (Chains[row].form.op != op || Chains[row].form.kind != kind ||
+           Chains[row].carried != carried)
+        ++row;
+    return static_cast<Form>(FirstChain + row);
+}();
+
+// What the chains are made of: the forms that carry the double they write (the arithmetic of
+// the four ops, in any form but a pair), and for a form, its carried form with each operand
+// carried (0: none). The four ops' general handlers stand for their forms of two variables.
+struct ChainTable {
+    bool carries[256] = {};
+    Form carried[256][2] = {};
+};
+inline constexpr ChainTable ChainForms = [] {
+    ChainTable table;
+    for (std::size_t op = 0; op < static_cast<std::size_t>(Op::End); ++op) {
+        if (!writesNumbers(static_cast<Op>(op))) continue;
+        table.carries[op] = true;
+        for (const Form form : FormsByOp.of[op])
+            if (form) table.carries[form] = true;
+    }
+    for (std::size_t row = 0; row < Chains.size(); ++row) {
+        const FormRow& form = Chains[row].form;
+        const std::size_t op = static_cast<std::size_t>(form.op);
+        const Form base = form.kind == Kind::VV ? static_cast<Form>(op)
+                                                : FormsByOp.of[op][static_cast<std::size_t>(form.kind)];
+        const auto chain = static_cast<Form>(FirstChain + row);
+        table.carried[base][Chains[row].carried - 1] = chain;
+        table.carries[chain] = true;
+    }
+    return table;
 }();
 
 // An instruction as one run executes it, its operands resolved to the values themselves. In a
@@ -309,6 +392,7 @@ private:
     bool hasForm(const Instruction& instruction, const Step& step, FormRow row) const;
     NOINLINE void pair();
     Form pairOf(std::size_t k) const;
+    NOINLINE void chain(const std::vector<bool>& jumpedTo);
     void locateCommands();
     // The loop, checked when something may end the run between commands: a step limit, an
     // observer or a cancellation. An unchecked run does nothing between its commands. Each form
@@ -362,8 +446,14 @@ private:
     const Step* runExit(const Step*) { return end; }
     COLD const Step* runMalformed(const Step* ip);
     HOT const Step* runSet(const Step* ip);
+    // `carried` is the run loop's: where the arithmetic puts the double it writes, for the
+    // command after it (see LINESCRIPT_CHAINS).
+    template <Op op> HOT const Step* runArithmetic(const Step* ip, double& carried) {
+        return arithmetic<op>(ip, *ip->operand1.value, *ip->operand2.value, carried);
+    }
     template <Op op> HOT const Step* runArithmetic(const Step* ip) {
-        return arithmetic<op>(ip, *ip->operand1.value, *ip->operand2.value);
+        double carried;
+        return runArithmetic<op>(ip, carried);
     }
     template <Op op> HOT const Step* runIntegerDivision(const Step* ip) {
         return integerDivision<op>(ip, *ip->operand1.value, *ip->operand2.value);
@@ -374,14 +464,31 @@ private:
     }
     COLD const Step* runPlugins(const Step* ip);
     const Command& commandOf(const Step* ip);
-    template <Op op> HOT const Step* arithmetic(const Step* ip, const Slot& x, const Slot& y);
+    template <Op op>
+    HOT const Step* arithmetic(const Step* ip, const Slot& x, const Slot& y, double& carried);
+    // Writes the double that the arithmetic of `ip` gives, and carries it.
+    HOT static void carry(const Step* ip, double value, double& carried) {
+        ip->target->setNumber(value);
+        carried = value;
+    }
+    // After a handler out of line: carries what it wrote, the double if there is one.
+    HOT static const Step* carryOn(const Step* ip, const Step* next, double& carried) {
+        carried = ip->target->storedNumber();
+        return next;
+    }
     template <Op op>
     NOINLINE const Step* otherArithmetic(const Step* ip, const Slot& x, const Slot& y);
     template <Op op> HOT const Step* integerDivision(const Step* ip, const Slot& x, const Slot& y);
     template <Op op> HOT const Step* compare(const Step* ip, const Slot& x, const Slot& y);
 
     // The specialised forms; the general handlers, out of line, take over from them.
-    template <Op op, Kind kind> HOT const Step* runForm(const Step* ip);
+    template <Op op, Kind kind> HOT const Step* runForm(const Step* ip, double& carried);
+    template <Op op, Kind kind> HOT const Step* runForm(const Step* ip) {
+        double carried;
+        return runForm<op, kind>(ip, carried);
+    }
+    template <Op op, Kind kind, int operand>
+    HOT const Step* runChained(const Step* ip, double& carried);
     template <Op op> COLD const Step* general(const Step* ip);
     template <Op op, Kind kind> HOT bool integerResult(const Step* ip, std::int32_t& value);
     template <Op op, Kind kind> COLD const Step* alone(const Step* ip);
@@ -411,20 +518,27 @@ void Run::prepare() {
     steps.resize(program.code.size());
     code = steps.data();
     end = code + steps.size() - 1;
+    // The steps that a jump goes to, for the chains.
+    std::vector<bool> jumpedTo(!stepLimit && !watched && program.jumps ? steps.size() : 0);
     Step* step = steps.data();
     for (std::size_t k = 0; k < program.code.size(); ++k) {
         const Instruction& instruction = program.code[k];
         const ShapeLayout& layout = layoutOf(instruction.op);
-        if (layout.label >= 0 && instruction.jump == Jump::Ready)
+        if (layout.label >= 0 && instruction.jump == Jump::Ready) {
             step->to = code + instruction.label;
-        else
+            if (!jumpedTo.empty()) jumpedTo[instruction.label] = true;
+        } else
             step->target = layout.target >= 0 ? values[instruction.target] : nullptr;
         step->operand1.value = layout.value1 >= 0 ? values[instruction.value1] : nullptr;
         step->operand2.value = layout.value2 >= 0 ? values[instruction.value2] : nullptr;
         step->form = formOf(instruction, *step);
         ++step;
     }
-    if (!stepLimit && !watched && program.jumps) pair(); // a test's label exists
+    // Pairs and chains, for a loop: a test's label exists.
+    if (!stepLimit && !watched && program.jumps) {
+        pair();
+        chain(jumpedTo);
+    }
     if (observer) locateCommands();
 }
 
@@ -537,6 +651,22 @@ Form Run::pairOf(std::size_t k) const {
     return first.form;
 }
 
+// Each command that may take the double its command before carries, and that no jump goes to,
+// takes its carried form (see LINESCRIPT_CHAINS).
+void Run::chain(const std::vector<bool>& jumpedTo) {
+    for (std::size_t k = 1; k < steps.size(); ++k) {
+        Step& step = steps[k];
+        const Form* carried = ChainForms.carried[step.form];
+        if (!(carried[0] | carried[1]) || jumpedTo[k] || !ChainForms.carries[steps[k - 1].form])
+            continue;
+        const Slot* written = steps[k - 1].target;
+        if (carried[0] && step.operand1.value == written)
+            step.form = carried[0];
+        else if (carried[1] && step.operand2.value == written)
+            step.form = carried[1];
+    }
+}
+
 // The loop dispatches on each instruction's op. With GCC and clang it is threaded: every
 // handler ends in its own jump to the next instruction's handler, through a table in Op order,
 // which predicts far better than one shared jump. Elsewhere, when the build asks for the
@@ -559,6 +689,8 @@ Form Run::pairOf(std::size_t k) const {
 // plug-in's command leaves the loop, so that a plug-in never runs inside it and the loop is not
 // rewritten (the rewritten loop took nearly twice as long). The threaded form runs them itself.
 template <bool checked> const Step* Run::loop(const Step* ip) {
+    // The double that the last arithmetic wrote, for a carried form after it.
+    double carried = 0;
 #define CHECKPOINT                                                                                 \
     if (checked && ip != end && !admitted(ip)) return end
 #if THREADED_DISPATCH
@@ -566,9 +698,12 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
 #define LINESCRIPT_FORM_ADDRESS(op, kind) &&Handle##op##kind,
 #define LINESCRIPT_PAIR_ADDRESS(first, firstKind, second, secondKind)                              \
     &&Handle##first##firstKind##second##secondKind,
-    static void* const handlers[] = {LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER_ADDRESS) && HandleEnd,
-                                     LINESCRIPT_FORMS(LINESCRIPT_FORM_ADDRESS)
-                                         LINESCRIPT_PAIRS(LINESCRIPT_PAIR_ADDRESS)};
+#define LINESCRIPT_CHAIN_ADDRESS(op, kind, carried) &&Handle##op##kind##Carried##carried,
+    static void* const handlers[] = {
+        LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER_ADDRESS) && HandleEnd,
+        LINESCRIPT_FORMS(LINESCRIPT_FORM_ADDRESS) LINESCRIPT_PAIRS(LINESCRIPT_PAIR_ADDRESS)
+            LINESCRIPT_CHAINS(LINESCRIPT_CHAIN_ADDRESS)};
+#undef LINESCRIPT_CHAIN_ADDRESS
 #undef LINESCRIPT_PAIR_ADDRESS
 #undef LINESCRIPT_FORM_ADDRESS
 #undef LINESCRIPT_HANDLER_ADDRESS
@@ -576,6 +711,7 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
 #define FORM_HANDLER(op, kind) Handle##op##kind
 #define PAIR_HANDLER(first, firstKind, second, secondKind)                                         \
     Handle##first##firstKind##second##secondKind
+#define CHAIN_HANDLER(op, kind, carried) Handle##op##kind##Carried##carried
 #define NEXT                                                                                       \
     do {                                                                                           \
         CHECKPOINT;                                                                                \
@@ -589,6 +725,7 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
 #define FORM_HANDLER(op, kind) case FormOf<Op::op, Kind::kind>
 #define PAIR_HANDLER(first, firstKind, second, secondKind)                                         \
     case PairOf<Op::first, Kind::firstKind, Op::second, Kind::secondKind>
+#define CHAIN_HANDLER(op, kind, carried) case ChainOf<Op::op, Kind::kind, carried>
 #define NEXT continue
     for (;;) {
         CHECKPOINT;
@@ -596,12 +733,15 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
 #endif
 #define LINESCRIPT_HANDLER(name, shape, word, format, handler)                                     \
     HANDLER(name) : if constexpr (Op::name == Op::Plugin && !THREADED_DISPATCH) return ip;         \
-    ip = handler(ip);                                                                              \
+    if constexpr (writesNumbers(Op::name))                                                         \
+        ip = runArithmetic<Op::name>(ip, carried);                                                 \
+    else                                                                                           \
+        ip = handler(ip);                                                                          \
     NEXT;
     LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER)
 #undef LINESCRIPT_HANDLER
 #define LINESCRIPT_FORM_HANDLER(op, kind)                                                          \
-    FORM_HANDLER(op, kind) : ip = runForm<Op::op, Kind::kind>(ip);                                 \
+    FORM_HANDLER(op, kind) : ip = runForm<Op::op, Kind::kind>(ip, carried);                        \
     NEXT;
     LINESCRIPT_FORMS(LINESCRIPT_FORM_HANDLER)
 #undef LINESCRIPT_FORM_HANDLER
@@ -612,6 +752,13 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
     NEXT;
     LINESCRIPT_PAIRS(LINESCRIPT_PAIR_HANDLER)
 #undef LINESCRIPT_PAIR_HANDLER
+    // Likewise the carried forms.
+#define LINESCRIPT_CHAIN_HANDLER(op, kind, operand)                                                \
+    CHAIN_HANDLER(op, kind, operand) : if constexpr (checked) return end;                          \
+    ip = runChained<Op::op, Kind::kind, operand>(ip, carried);                                     \
+    NEXT;
+    LINESCRIPT_CHAINS(LINESCRIPT_CHAIN_HANDLER)
+#undef LINESCRIPT_CHAIN_HANDLER
     HANDLER(End) : return end;
 #if !THREADED_DISPATCH
 default:
@@ -622,6 +769,7 @@ default:
 }
 #endif
 #undef NEXT
+#undef CHAIN_HANDLER
 #undef PAIR_HANDLER
 #undef FORM_HANDLER
 #undef HANDLER
@@ -690,7 +838,8 @@ const Step* Run::runSet(const Step* ip) {
 // Two integers (for add, minus and mul) and two doubles are the common paths, in line; a
 // quotient of integers too. Any other pair, and the checks, are worked out of line.
 template <Op op>
-const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Param2) {
+const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Param2,
+                            double& carried) {
     const State both = Param1.state() & Param2.state();
     if constexpr (op != Op::Div) {
         if (LIKELY(both & Integer)) {
@@ -706,13 +855,13 @@ const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Para
         x = Param1.integer();
         y = Param2.integer();
     } else {
-        return otherArithmetic<op>(ip, Param1, Param2);
+        return carryOn(ip, otherArithmetic<op>(ip, Param1, Param2), carried);
     }
     if constexpr (op == Op::Div) {
         if (y == 0) return stop(ip, MessageCode::ZeroDivisor);
-        ip->target->setNumber(x / y);
+        carry(ip, x / y, carried);
     } else {
-        ip->target->setNumber(computed<op>(x, y));
+        carry(ip, computed<op>(x, y), carried);
     }
     return ip + 1;
 }
@@ -789,11 +938,12 @@ template <Op op> const Step* Run::general(const Step* ip) {
     } else if constexpr (op == Op::Idiv || op == Op::Mod) {
         return integerDivision<op>(ip, value1Of(ip), value2Of(ip));
     } else {
-        return arithmetic<op>(ip, value1Of(ip), value2Of(ip));
+        double carried;
+        return arithmetic<op>(ip, value1Of(ip), value2Of(ip), carried);
     }
 }
 
-template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
+template <Op op, Kind kind> const Step* Run::runForm(const Step* ip, double& carried) {
     if constexpr (op == Op::Goto) {
         return ip->to;
     } else if constexpr (op == Op::If) {
@@ -876,9 +1026,10 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
             ip->target->setInteger(computed<op>(a, b));
         } else if constexpr (op == Op::Div) {
             double v, a, b;
-            if (!number(v) || (constantFirst && v == 0)) return general<op>(ip);
+            if (!number(v) || (constantFirst && v == 0))
+                return carryOn(ip, general<op>(ip), carried);
             numbers(v, a, b);
-            ip->target->setNumber(a / b);
+            carry(ip, a / b, carried);
         } else if constexpr (integerConstant) {
             // Every number that is not an integer is held as a double.
             if (LIKELY(state & Integer)) {
@@ -888,18 +1039,50 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip) {
             } else if (state & NumberStored) {
                 double a, b;
                 numbers(x.storedNumber(), a, b);
-                ip->target->setNumber(computed<op>(a, b));
+                carry(ip, computed<op>(a, b), carried);
             } else {
-                return general<op>(ip);
+                return carryOn(ip, general<op>(ip), carried);
             }
         } else {
             double v, a, b;
-            if (!number(v)) return general<op>(ip);
+            if (!number(v)) return carryOn(ip, general<op>(ip), carried);
             numbers(v, a, b);
-            ip->target->setNumber(computed<op>(a, b));
+            carry(ip, computed<op>(a, b), carried);
         }
         return ip + 1;
     }
+}
+
+// A carried form: the operand `operand` is the double in `carried`, when the state of its
+// variable says it holds one. The checks are its own form's, in the same order, and where that
+// form would take another path, it does.
+template <Op op, Kind kind, int operand>
+const Step* Run::runChained(const Step* ip, double& carried) {
+    const Slot& x = *(operand == 1 ? ip->operand1 : ip->operand2).value;
+    double a, b;
+    if constexpr (kind == Kind::VV) {
+        const Slot& y = *(operand == 1 ? ip->operand2 : ip->operand1).value;
+        // The general handler takes two integers as integers (add, minus, mul) before doubles.
+        constexpr State tested = op == Op::Div ? NumberStored : NumberStored | Integer;
+        if (!LIKELY((x.state() & y.state() & tested) == NumberStored))
+            return arithmetic<op>(ip, *ip->operand1.value, *ip->operand2.value, carried);
+        a = operand == 1 ? carried : y.storedNumber();
+        b = operand == 1 ? y.storedNumber() : carried;
+        if (op == Op::Div && b == 0) return stop(ip, MessageCode::ZeroDivisor);
+    } else {
+        constexpr bool integerConstant = kind == Kind::VI || kind == Kind::IV;
+        const Step::Operand& constant = operand == 1 ? ip->operand2 : ip->operand1;
+        // The integer forms take an integer as one before its double.
+        constexpr State tested = integerConstant ? NumberStored | Integer : NumberStored;
+        if (!LIKELY((x.state() & tested) == NumberStored)) return runForm<op, kind>(ip, carried);
+        const double k = integerConstant ? constant.integer : constant.number;
+        a = operand == 1 ? carried : k;
+        b = operand == 1 ? k : carried;
+        // A divisor of 0 is the general handler's.
+        if (op == Op::Div && operand == 2 && b == 0) return runForm<op, kind>(ip, carried);
+    }
+    carry(ip, computed<op>(a, b), carried);
+    return ip + 1;
 }
 
 // The first command of a pair: its integer result, unless its operands are not what the pair
