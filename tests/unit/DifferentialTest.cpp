@@ -236,6 +236,44 @@ TEST(Differential, PairsOfACommandAndItsTestOnEveryOutcome) {
             }
 }
 
+// Chains of arithmetic, where a command reads the result of the one before: each shape of the
+// second command (either operand the first's result; beside a variable, a constant number or
+// a constant integer), after each shape of the first, on results of every kind (a double, an
+// integer, a saturating integer, infinity, a text that fails, a divisor of 0) and a second
+// operand of every kind. Each second also runs after a jump to it, where nothing is carried.
+TEST(Differential, ChainsOfArithmeticOnEveryOutcome) {
+    const std::vector<std::u16string> firsts = {u"div x a b", u"add x a 0.5", u"mul x b a",
+                                                u"minus x a 3", u"div x 1 a"};
+    std::vector<std::u16string> seconds;
+    for (const char16_t* op : {u"add", u"minus", u"mul", u"div"})
+        for (const char16_t* operands :
+             {u"x z", u"z x", u"x 0.25", u"0.25 x", u"x 3", u"3 x", u"x x"})
+            seconds.push_back(std::u16string(op) + u" y " + operands);
+    struct Values {
+        const char16_t *a, *b, *z;
+    };
+    const std::vector<Values> values = {
+        {u"7", u"2", u"1.5"},    {u"1.5", u"2", u"4"},   {u"6", u"3", u"0"},
+        {u"0", u"2", u"2.5"},    {u"\"abc\"", u"1", u"2"}, {u"4", u"0", u"2"},
+        {u"1e17", u"3", u"0.5"}, {u"1e308", u"1e-308", u"2"}, {u"2.5", u"4", u"\"x\""},
+    };
+    for (const std::u16string& first : firsts)
+        for (const std::u16string& second : seconds)
+            for (const Values& v : values) {
+                Case aCase;
+                // The second pass jumps to the second copy of the second command, after a
+                // set of x.
+                aCase.text = std::u16string(u"set a ") + v.a + u"\nset b " + v.b + u"\nset z " +
+                             v.z + u"\nset n 0\ntop:\n" + first + u"\n" + second +
+                             u"\nwriteln x \" \" y\n" + first + u"\nagain:\n" + second +
+                             u"\nwriteln y\nadd n n 1\nif n is 1 goto top\nset x 2.5\n"
+                             u"if n is 2 goto again\n";
+                aCase.names = {u"a", u"b", u"x", u"y", u"z", u"n"};
+                std::string report = reference::compare(aCase);
+                EXPECT_TRUE(report.empty()) << report;
+            }
+}
+
 // Loops whose values change kind from pass to pass: integer to number, text to integer, a
 // cached constant reused, a variable set by a plug-in between two arithmetic commands.
 TEST(Differential, LoopsThatChangeWhatAValueIs) {
