@@ -255,15 +255,17 @@ TEST(Differential, ChainsOfArithmeticOnEveryOutcome) {
     const std::vector<Values> values = {
         {u"7", u"2", u"1.5"},    {u"1.5", u"2", u"4"},   {u"6", u"3", u"0"},
         {u"0", u"2", u"2.5"},    {u"\"abc\"", u"1", u"2"}, {u"4", u"0", u"2"},
-        {u"1e17", u"3", u"0.5"}, {u"1e308", u"1e-308", u"2"}, {u"2.5", u"4", u"\"x\""},
+        {u"\"1e17\"", u"3", u"0.5"}, {u"\"1e17\"", u"1", u"4"},
+        {u"\"1e308\"", u"\"1e-308\"", u"2"}, {u"2.5", u"4", u"\"x\""},
     };
     for (const std::u16string& first : firsts)
         for (const std::u16string& second : seconds)
             for (const Values& v : values) {
                 Case aCase;
-                // The second pass jumps to the second copy of the second command, after a
-                // set of x.
-                aCase.text = std::u16string(u"set a ") + v.a + u"\nset b " + v.b + u"\nset z " +
+                // b and z as arithmetic leaves an integer: without its double. The second
+                // pass jumps to the second copy of the second command, after a set of x.
+                const std::u16string z = v.z[0] == u'"' ? u"set z " : u"add z 0 ";
+                aCase.text = std::u16string(u"set a ") + v.a + u"\nadd b " + v.b + u" 0\n" + z +
                              v.z + u"\nset n 0\ntop:\n" + first + u"\n" + second +
                              u"\nwriteln x \" \" y\n" + first + u"\nagain:\n" + second +
                              u"\nwriteln y\nadd n n 1\nif n is 1 goto top\nset x 2.5\n"
