@@ -29,11 +29,13 @@ namespace {
 #define NOINLINE [[gnu::noinline]]
 #define COLD [[gnu::noinline, gnu::cold]]
 #define LIKELY(condition) __builtin_expect(static_cast<bool>(condition), 1)
+#define UNLIKELY(condition) __builtin_expect(static_cast<bool>(condition), 0)
 #else
 #define HOT inline
 #define NOINLINE
 #define COLD
 #define LIKELY(condition) (condition)
+#define UNLIKELY(condition) (condition)
 #endif
 
 constexpr State Exists = Slot::Exists;
@@ -62,7 +64,7 @@ template <Op op> std::int32_t computed(std::int32_t a, std::int32_t b) {
     if constexpr (op == Op::Minus) return wrapped(x - y);
     if constexpr (op == Op::Mul) return wrapped(x * y);
     // The one quotient that does not fit, -2147483648 / -1, wraps; its remainder is 0.
-    if (a == INT32_MIN && b == -1) return op == Op::Idiv ? INT32_MIN : 0;
+    if (UNLIKELY(a == INT32_MIN && b == -1)) return op == Op::Idiv ? INT32_MIN : 0;
     return op == Op::Idiv ? a / b : a % b;
 }
 
@@ -464,7 +466,9 @@ private:
     }
     COLD const Step* runPlugins(const Step* ip);
     const Command& commandOf(const Step* ip);
-    template <Op op>
+    // With `operand` 1 or 2, that operand's double, when its state says it holds one, is the
+    // one in `carried` (a carried form, LINESCRIPT_CHAINS).
+    template <Op op, int operand = 0>
     HOT const Step* arithmetic(const Step* ip, const Slot& x, const Slot& y, double& carried);
     // Writes the double that the arithmetic of `ip` gives, and carries it.
     HOT static void carry(const Step* ip, double value, double& carried) {
@@ -482,13 +486,21 @@ private:
     template <Op op> HOT const Step* compare(const Step* ip, const Slot& x, const Slot& y);
 
     // The specialised forms; the general handlers, out of line, take over from them.
-    template <Op op, Kind kind> HOT const Step* runForm(const Step* ip, double& carried);
+    template <Op op, Kind kind, int operand = 0>
+    HOT const Step* runForm(const Step* ip, double& carried);
     template <Op op, Kind kind> HOT const Step* runForm(const Step* ip) {
         double carried;
         return runForm<op, kind>(ip, carried);
     }
+    // A carried form: its own form, or for two variables its op's general handler, with the
+    // carried operand's double in `carried`.
     template <Op op, Kind kind, int operand>
-    HOT const Step* runChained(const Step* ip, double& carried);
+    HOT const Step* runCarried(const Step* ip, double& carried) {
+        if constexpr (kind == Kind::VV)
+            return arithmetic<op, operand>(ip, *ip->operand1.value, *ip->operand2.value, carried);
+        else
+            return runForm<op, kind, operand>(ip, carried);
+    }
     template <Op op> COLD const Step* general(const Step* ip);
     template <Op op, Kind kind> HOT bool integerResult(const Step* ip, std::int32_t& value);
     template <Op op, Kind kind> COLD const Step* alone(const Step* ip);
@@ -755,7 +767,7 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
     // Likewise the carried forms.
 #define LINESCRIPT_CHAIN_HANDLER(op, kind, operand)                                                \
     CHAIN_HANDLER(op, kind, operand) : if constexpr (checked) return end;                          \
-    ip = runChained<Op::op, Kind::kind, operand>(ip, carried);                                     \
+    ip = runCarried<Op::op, Kind::kind, operand>(ip, carried);                                     \
     NEXT;
     LINESCRIPT_CHAINS(LINESCRIPT_CHAIN_HANDLER)
 #undef LINESCRIPT_CHAIN_HANDLER
@@ -837,7 +849,7 @@ const Step* Run::runSet(const Step* ip) {
 // add target value1 value2    (likewise minus, mul, div)
 // Two integers (for add, minus and mul) and two doubles are the common paths, in line; a
 // quotient of integers too. Any other pair, and the checks, are worked out of line.
-template <Op op>
+template <Op op, int operand>
 const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Param2,
                             double& carried) {
     const State both = Param1.state() & Param2.state();
@@ -849,8 +861,8 @@ const Step* Run::arithmetic(const Step* ip, const Slot& Param1, const Slot& Para
     }
     double x, y;
     if (LIKELY(both & NumberStored)) {
-        x = Param1.storedNumber();
-        y = Param2.storedNumber();
+        x = operand == 1 ? carried : Param1.storedNumber();
+        y = operand == 2 ? carried : Param2.storedNumber();
     } else if (op == Op::Div && (both & ExactInteger)) {
         x = Param1.integer();
         y = Param2.integer();
@@ -943,7 +955,8 @@ template <Op op> const Step* Run::general(const Step* ip) {
     }
 }
 
-template <Op op, Kind kind> const Step* Run::runForm(const Step* ip, double& carried) {
+template <Op op, Kind kind, int operand>
+const Step* Run::runForm(const Step* ip, double& carried) {
     if constexpr (op == Op::Goto) {
         return ip->to;
     } else if constexpr (op == Op::If) {
@@ -1004,7 +1017,7 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip, double& car
         // not a number.
         const auto number = [&](double& v) {
             if (LIKELY(state & NumberStored)) {
-                v = x.storedNumber();
+                v = operand ? carried : x.storedNumber();
                 return true;
             }
             if (!(state & Number)) return false;
@@ -1038,7 +1051,7 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip, double& car
                 ip->target->setInteger(computed<op>(a, b));
             } else if (state & NumberStored) {
                 double a, b;
-                numbers(x.storedNumber(), a, b);
+                numbers(operand ? carried : x.storedNumber(), a, b);
                 carry(ip, computed<op>(a, b), carried);
             } else {
                 return carryOn(ip, general<op>(ip), carried);
@@ -1051,38 +1064,6 @@ template <Op op, Kind kind> const Step* Run::runForm(const Step* ip, double& car
         }
         return ip + 1;
     }
-}
-
-// A carried form: the operand `operand` is the double in `carried`, when the state of its
-// variable says it holds one. The checks are its own form's, in the same order, and where that
-// form would take another path, it does.
-template <Op op, Kind kind, int operand>
-const Step* Run::runChained(const Step* ip, double& carried) {
-    const Slot& x = *(operand == 1 ? ip->operand1 : ip->operand2).value;
-    double a, b;
-    if constexpr (kind == Kind::VV) {
-        const Slot& y = *(operand == 1 ? ip->operand2 : ip->operand1).value;
-        // The general handler takes two integers as integers (add, minus, mul) before doubles.
-        constexpr State tested = op == Op::Div ? NumberStored : NumberStored | Integer;
-        if (!LIKELY((x.state() & y.state() & tested) == NumberStored))
-            return arithmetic<op>(ip, *ip->operand1.value, *ip->operand2.value, carried);
-        a = operand == 1 ? carried : y.storedNumber();
-        b = operand == 1 ? y.storedNumber() : carried;
-        if (op == Op::Div && b == 0) return stop(ip, MessageCode::ZeroDivisor);
-    } else {
-        constexpr bool integerConstant = kind == Kind::VI || kind == Kind::IV;
-        const Step::Operand& constant = operand == 1 ? ip->operand2 : ip->operand1;
-        // The integer forms take an integer as one before its double.
-        constexpr State tested = integerConstant ? NumberStored | Integer : NumberStored;
-        if (!LIKELY((x.state() & tested) == NumberStored)) return runForm<op, kind>(ip, carried);
-        const double k = integerConstant ? constant.integer : constant.number;
-        a = operand == 1 ? carried : k;
-        b = operand == 1 ? k : carried;
-        // A divisor of 0 is the general handler's.
-        if (op == Op::Div && operand == 2 && b == 0) return runForm<op, kind>(ip, carried);
-    }
-    carry(ip, computed<op>(a, b), carried);
-    return ip + 1;
 }
 
 // The first command of a pair: its integer result, unless its operands are not what the pair
