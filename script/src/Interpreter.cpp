@@ -749,6 +749,8 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
         ip = runArithmetic<Op::name>(ip, carried);                                                 \
     else                                                                                           \
         ip = handler(ip);                                                                          \
+    /* No carried form follows a plug-in's command: nothing to keep across the call. */            \
+    if constexpr (Op::name == Op::Plugin) carried = 0;                                             \
     NEXT;
     LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER)
 #undef LINESCRIPT_HANDLER
