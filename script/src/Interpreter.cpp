@@ -244,7 +244,10 @@ inline constexpr std::array<ChainRow, ChainCount> Chains = {{
 #undef LINESCRIPT_CHAIN_ROW
 }};
 constexpr Form FirstChain = static_cast<Form>(FirstPair + std::size(Pairs));
-static_assert(FirstChain + ChainCount <= 256, "forms are numbered in a byte");
+// A set of a variable that carries the double of the value it sets, for a chain that goes on
+// after it.
+constexpr Form SetCarrying = static_cast<Form>(FirstChain + ChainCount);
+static_assert(SetCarrying < 256, "forms are numbered in a byte");
 
 constexpr bool writesNumbers(Op op) {
     return op == Op::Add || op == Op::Minus || op == Op::Mul || op == Op::Div;
@@ -394,7 +397,8 @@ private:
     bool hasForm(const Instruction& instruction, const Step& step, FormRow row) const;
     NOINLINE void pair();
     Form pairOf(std::size_t k) const;
-    NOINLINE void chain(const std::vector<bool>& jumpedTo);
+    NOINLINE void chain();
+    const Slot* carriedAfter(std::size_t k, const Slot* before) const;
     void locateCommands();
     // The loop, checked when something may end the run between commands: a step limit, an
     // observer or a cancellation. An unchecked run does nothing between its commands. Each form
@@ -448,6 +452,15 @@ private:
     const Step* runExit(const Step*) { return end; }
     COLD const Step* runMalformed(const Step* ip);
     HOT const Step* runSet(const Step* ip);
+    // The set that carries: the value is classified first, so that the variable set holds
+    // its double from now on if it ever will (nothing classifies it later, out of sight).
+    HOT const Step* runSet(const Step* ip, double& carried) {
+        const Slot& value = *ip->operand1.value;
+        if (has(value.state(), Exists | Slot::Unclassified)) value.classifiedState();
+        const Step* next = runSet(ip);
+        carried = value.storedNumber(); // the set variable's, now
+        return next;
+    }
     // `carried` is the run loop's: where the arithmetic puts the double it writes, for the
     // command after it (see LINESCRIPT_CHAINS).
     template <Op op> HOT const Step* runArithmetic(const Step* ip, double& carried) {
@@ -530,16 +543,13 @@ void Run::prepare() {
     steps.resize(program.code.size());
     code = steps.data();
     end = code + steps.size() - 1;
-    // The steps that a jump goes to, for the chains.
-    std::vector<bool> jumpedTo(!stepLimit && !watched && program.jumps ? steps.size() : 0);
     Step* step = steps.data();
     for (std::size_t k = 0; k < program.code.size(); ++k) {
         const Instruction& instruction = program.code[k];
         const ShapeLayout& layout = layoutOf(instruction.op);
-        if (layout.label >= 0 && instruction.jump == Jump::Ready) {
+        if (layout.label >= 0 && instruction.jump == Jump::Ready)
             step->to = code + instruction.label;
-            if (!jumpedTo.empty()) jumpedTo[instruction.label] = true;
-        } else
+        else
             step->target = layout.target >= 0 ? values[instruction.target] : nullptr;
         step->operand1.value = layout.value1 >= 0 ? values[instruction.value1] : nullptr;
         step->operand2.value = layout.value2 >= 0 ? values[instruction.value2] : nullptr;
@@ -549,7 +559,7 @@ void Run::prepare() {
     // Pairs and chains, for a loop: a test's label exists.
     if (!stepLimit && !watched && program.jumps) {
         pair();
-        chain(jumpedTo);
+        if (ChainCount) chain();
     }
     if (observer) locateCommands();
 }
@@ -663,20 +673,59 @@ Form Run::pairOf(std::size_t k) const {
     return first.form;
 }
 
-// Each command that may take the double its command before carries, and that no jump goes to,
-// takes its carried form (see LINESCRIPT_CHAINS).
-void Run::chain(const std::vector<bool>& jumpedTo) {
-    for (std::size_t k = 1; k < steps.size(); ++k) {
+// The variable whose double `carried` holds before each step, worked out over every way to
+// the step (the step before it, unless that one is a goto or exit, and every jump to it); then
+// each step that reads that variable and has a carried form takes it (see LINESCRIPT_CHAINS).
+// A set of a variable becomes the set that carries the value.
+void Run::chain() {
+    for (std::size_t k = 0; k < steps.size(); ++k)
+        if (steps[k].form == static_cast<Form>(Op::Set) && program.code[k].value1 < variableCount)
+            steps[k].form = SetCarrying;
+    // Unknown: nothing is known to be carried (at the start, after a plug-in's command, or where
+    // two ways to a step carry different variables); Unseen: no way to the step is known yet.
+    const Slot* const unknown = nullptr;
+    const Slot unseenSlot;
+    const Slot* const unseen = &unseenSlot;
+    std::vector<const Slot*> before(steps.size(), unseen);
+    std::vector<std::size_t> work;
+    const auto reach = [&](std::size_t k, const Slot* carried) {
+        if (before[k] == unknown || before[k] == carried) return;
+        before[k] = before[k] == unseen ? carried : unknown;
+        work.push_back(k);
+    };
+    reach(0, unknown);
+    while (!work.empty()) {
+        const std::size_t k = work.back();
+        work.pop_back();
+        const Op op = program.code[k].op;
+        if (op == Op::End) continue;
+        const Slot* after = carriedAfter(k, before[k]);
+        if (op != Op::Goto && op != Op::Exit) reach(k + 1, after);
+        if (layoutOf(op).label >= 0 && program.code[k].jump == Jump::Ready)
+            reach(program.code[k].label, after);
+    }
+    for (std::size_t k = 0; k < steps.size(); ++k) {
         Step& step = steps[k];
         const Form* carried = ChainForms.carried[step.form];
-        if (!(carried[0] | carried[1]) || jumpedTo[k] || !ChainForms.carries[steps[k - 1].form])
-            continue;
-        const Slot* written = steps[k - 1].target;
-        if (carried[0] && step.operand1.value == written)
+        if (!(carried[0] | carried[1]) || before[k] == unknown || before[k] == unseen) continue;
+        if (carried[0] && step.operand1.value == before[k])
             step.form = carried[0];
-        else if (carried[1] && step.operand2.value == written)
+        else if (carried[1] && step.operand2.value == before[k])
             step.form = carried[1];
     }
+}
+
+// The variable whose double `carried` holds after step k, given the one before it.
+const Slot* Run::carriedAfter(std::size_t k, const Slot* before) const {
+    const Step& step = steps[k];
+    // Arithmetic of the four ops carries what it writes: its double, when it writes one.
+    if (ChainForms.carries[step.form] || step.form == SetCarrying) return step.target;
+    // A plug-in's command may write any variable, and leaves nothing carried.
+    const Op op = program.code[k].op;
+    if (op == Op::Plugin) return nullptr;
+    // Anything else leaves `carried` as it is, but may write the variable carried: a set of a
+    // constant, a pair whose first runs alone (and writes a double), idiv and mod.
+    return layoutOf(op).target >= 0 && step.target == before ? nullptr : before;
 }
 
 // The loop dispatches on each instruction's op. With GCC and clang it is threaded: every
@@ -714,7 +763,7 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
     static void* const handlers[] = {
         LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER_ADDRESS) && HandleEnd,
         LINESCRIPT_FORMS(LINESCRIPT_FORM_ADDRESS) LINESCRIPT_PAIRS(LINESCRIPT_PAIR_ADDRESS)
-            LINESCRIPT_CHAINS(LINESCRIPT_CHAIN_ADDRESS)};
+            LINESCRIPT_CHAINS(LINESCRIPT_CHAIN_ADDRESS) && HandleSetCarrying};
 #undef LINESCRIPT_CHAIN_ADDRESS
 #undef LINESCRIPT_PAIR_ADDRESS
 #undef LINESCRIPT_FORM_ADDRESS
@@ -773,6 +822,14 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
     NEXT;
     LINESCRIPT_CHAINS(LINESCRIPT_CHAIN_HANDLER)
 #undef LINESCRIPT_CHAIN_HANDLER
+#if THREADED_DISPATCH
+HandleSetCarrying:
+#else
+    case SetCarrying:
+#endif
+    if constexpr (checked) return end;
+    ip = runSet(ip, carried);
+    NEXT;
     HANDLER(End) : return end;
 #if !THREADED_DISPATCH
 default:
