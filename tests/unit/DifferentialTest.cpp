@@ -276,6 +276,45 @@ TEST(Differential, ChainsOfArithmeticOnEveryOutcome) {
             }
 }
 
+// What may come between the command that writes a double and one that reads it: commands
+// that write the same variable without its double passing through arithmetic (a set of a
+// constant or of a variable read as a text, a pair whose first runs alone, idiv and mod, a
+// plug-in's command, whatever it writes), and tests
+// and jumps that write nothing, one way or two ways to the reader.
+TEST(Differential, WhatComesBetweenAChainsCommands) {
+    const std::vector<std::u16string> between = {
+        u"set x 2.5",
+        u"set x 7",
+        u"set x b",
+        u"set x \"1e17\"",
+        u"add x x 1\nif x less_then 1000 goto on\non:",
+        u"mul x x b\nif x goto on\non:",
+        u"idiv x b 2",
+        u"mod x b 5",
+        u"tally x",
+        u"read x",
+        u"tally c",
+        u"write x",
+        u"set x c\nif x is 4 goto on\non:",
+        u"if x greater_than 3 goto on\nset x 4.5\non:",
+        u"if x greater_than 3 goto on\nadd x b 0.5\non:",
+        u"goto on\nset x 1\non:",
+        u"set b x\nadd b b 1",
+    };
+    for (const std::u16string& middle : between)
+        for (const char16_t* a : {u"2.5", u"3", u"\"4.5\""}) {
+            Case aCase;
+            aCase.text = std::u16string(u"set a ") + a +
+                         u"\nset b 6\nset n 0\nread c\ntop:\nadd x a 0.5\n" + middle +
+                         u"\nadd y x 0.25\nmul y y x\nwriteln x \" \" y\nadd n n 1\n"
+                         u"if n less_then 3 goto top\n";
+            aCase.input = u"4 2.5 abc";
+            aCase.names = {u"a", u"b", u"c", u"x", u"y", u"n"};
+            std::string report = reference::compare(aCase);
+            EXPECT_TRUE(report.empty()) << report;
+        }
+}
+
 // Loops whose values change kind from pass to pass: integer to number, text to integer, a
 // cached constant reused, a variable set by a plug-in between two arithmetic commands.
 TEST(Differential, LoopsThatChangeWhatAValueIs) {
