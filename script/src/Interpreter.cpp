@@ -220,7 +220,9 @@ inline constexpr FormSet PairSeconds = [] {
 #if defined(__wasm__)
 // Left out of the page's module, to stay within the page's size budget.
 #define LINESCRIPT_CHAINS(X)
+#define LINESCRIPT_CARRIED 0
 #else
+#define LINESCRIPT_CARRIED 1
 #define LINESCRIPT_CHAIN_OP(X, op)                                                                 \
     X(op, VV, 1) X(op, VV, 2) X(op, VN, 1) X(op, NV, 2)
 #define LINESCRIPT_CHAINS(X)                                                                       \
@@ -763,7 +765,11 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
     static void* const handlers[] = {
         LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER_ADDRESS) && HandleEnd,
         LINESCRIPT_FORMS(LINESCRIPT_FORM_ADDRESS) LINESCRIPT_PAIRS(LINESCRIPT_PAIR_ADDRESS)
-            LINESCRIPT_CHAINS(LINESCRIPT_CHAIN_ADDRESS) && HandleSetCarrying};
+            LINESCRIPT_CHAINS(LINESCRIPT_CHAIN_ADDRESS)
+#if LINESCRIPT_CARRIED
+                && HandleSetCarrying
+#endif
+    };
 #undef LINESCRIPT_CHAIN_ADDRESS
 #undef LINESCRIPT_PAIR_ADDRESS
 #undef LINESCRIPT_FORM_ADDRESS
@@ -822,6 +828,7 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
     NEXT;
     LINESCRIPT_CHAINS(LINESCRIPT_CHAIN_HANDLER)
 #undef LINESCRIPT_CHAIN_HANDLER
+#if LINESCRIPT_CARRIED
 #if THREADED_DISPATCH
 HandleSetCarrying:
 #else
@@ -830,6 +837,7 @@ HandleSetCarrying:
     if constexpr (checked) return end;
     ip = runSet(ip, carried);
     NEXT;
+#endif
     HANDLER(End) : return end;
 #if !THREADED_DISPATCH
 default:
