@@ -85,7 +85,11 @@ public:
     void setNumber(double value) {
         numberValue = value;
         const double magnitude = std::fabs(value);
-        if (magnitude < 1e17) { // the common case; false for NaN
+#if defined(__GNUC__)
+        if (__builtin_expect(magnitude < 1e17, 1)) { // the common case; false for NaN
+#else
+        if (magnitude < 1e17) {
+#endif
             bits = Exists | Number | NumberStored | FromNumber;
             return;
         }
