@@ -455,10 +455,12 @@ private:
     COLD const Step* runMalformed(const Step* ip);
     HOT const Step* runSet(const Step* ip);
     // The set that carries: the value is classified first, so that the variable set holds
-    // its double from now on if it ever will (nothing classifies it later, out of sight).
+    // its double from now on if it ever will (nothing classifies it later, out of sight), and
+    // an integer is given its double, for the chain that takes it on.
     HOT const Step* runSet(const Step* ip, double& carried) {
         const Slot& value = *ip->operand1.value;
         if (has(value.state(), Exists | Slot::Unclassified)) value.classifiedState();
+        value.storeNumber();
         const Step* next = runSet(ip);
         carried = value.storedNumber(); // the set variable's, now
         return next;
