@@ -203,19 +203,25 @@ inline constexpr FormSet PairSeconds = [] {
                           [static_cast<std::size_t>(row.second.kind)]] = true;
     return set;
 }();
-// The arithmetic that takes the double its command before wrote, as the register it was
-// computed in rather than from memory, in an unchecked run: a chain of floating commands, each
-// reading the result of the one before,
-//   div t a x        the chain's first: any add, minus, mul or div
+// The arithmetic that takes the double an earlier command wrote from the register it was
+// computed in, rather than from memory, in an unchecked run: a chain of floating commands,
+// each reading the result of one before it, also across a loop's jump,
+//   newton:
+//   div t a x        reads x, carried from the mul (and from the set before the loop)
 //   add x x t        reads t, carried (the second operand of two variables)
 //   mul x x 0.5      reads x, carried (a variable and a constant number)
+//   add k k 1        (writes an integer; x stays carried)
+//   if k less_then 8 goto newton
+// The run loop keeps `carried`: every add, minus, mul and div puts the double it writes there,
+// and a set of a variable the double of its value; a plug-in's command clears it. Before a run
+// starts, Run::chain works out, over every way to each step, which variable `carried` belongs
+// to there, if any: then `carried` is that variable's double whenever the variable's state says
+// it holds one, for nothing else writes the variable's double on the way.
 // Each row names a form and which of its operands is carried, 1 or 2: the variable of a form
 // of a variable and a constant, either of two variables (or of a variable and a constant that
-// no form takes, which the op's general handler runs). A command takes the carried form when
-// the command before it is arithmetic of those four ops that assigns the operand, and no jump
-// goes to the command, so that it runs only ever right after that one. The variable's state
-// still says whether it holds a double; when it does not, or the other operand is not what
-// the form takes, the form hands over to the command's own form.
+// no form takes, which the op's general handler runs). A carried form is its own form with the
+// carried operand's double read from `carried`: its checks, in their order, and every other
+// path are the same.
 // clang-format off
 #if defined(__wasm__)
 // Left out of the page's module, to stay within the page's size budget.
@@ -306,8 +312,9 @@ inline constexpr ChainTable ChainForms = [] {
     for (std::size_t row = 0; row < Chains.size(); ++row) {
         const FormRow& form = Chains[row].form;
         const std::size_t op = static_cast<std::size_t>(form.op);
-        const Form base = form.kind == Kind::VV ? static_cast<Form>(op)
-                                                : FormsByOp.of[op][static_cast<std::size_t>(form.kind)];
+        const Form base = form.kind == Kind::VV
+                              ? static_cast<Form>(op)
+                              : FormsByOp.of[op][static_cast<std::size_t>(form.kind)];
         const auto chain = static_cast<Form>(FirstChain + row);
         table.carried[base][Chains[row].carried - 1] = chain;
         table.carries[chain] = true;
@@ -754,7 +761,7 @@ const Slot* Run::carriedAfter(std::size_t k, const Slot* before) const {
 // plug-in's command leaves the loop, so that a plug-in never runs inside it and the loop is not
 // rewritten (the rewritten loop took nearly twice as long). The threaded form runs them itself.
 template <bool checked> const Step* Run::loop(const Step* ip) {
-    // The double that the last arithmetic wrote, for a carried form after it.
+    // A double that a command wrote, for the carried forms (see LINESCRIPT_CHAINS).
     double carried = 0;
 #define CHECKPOINT                                                                                 \
     if (checked && ip != end && !admitted(ip)) return end
@@ -1024,8 +1031,7 @@ template <Op op> const Step* Run::general(const Step* ip) {
     }
 }
 
-template <Op op, Kind kind, int operand>
-const Step* Run::runForm(const Step* ip, double& carried) {
+template <Op op, Kind kind, int operand> const Step* Run::runForm(const Step* ip, double& carried) {
     if constexpr (op == Op::Goto) {
         return ip->to;
     } else if constexpr (op == Op::If) {

@@ -253,10 +253,10 @@ TEST(Differential, ChainsOfArithmeticOnEveryOutcome) {
         const char16_t *a, *b, *z;
     };
     const std::vector<Values> values = {
-        {u"7", u"2", u"1.5"},    {u"1.5", u"2", u"4"},   {u"6", u"3", u"0"},
-        {u"0", u"2", u"2.5"},    {u"\"abc\"", u"1", u"2"}, {u"4", u"0", u"2"},
-        {u"\"1e17\"", u"3", u"0.5"}, {u"\"1e17\"", u"1", u"4"},
-        {u"\"1e308\"", u"\"1e-308\"", u"2"}, {u"2.5", u"4", u"\"x\""},
+        {u"7", u"2", u"1.5"},        {u"1.5", u"2", u"4"},      {u"6", u"3", u"0"},
+        {u"0", u"2", u"2.5"},        {u"\"abc\"", u"1", u"2"},  {u"4", u"0", u"2"},
+        {u"\"1e17\"", u"3", u"0.5"}, {u"\"1e17\"", u"1", u"4"}, {u"\"1e308\"", u"\"1e-308\"", u"2"},
+        {u"2.5", u"4", u"\"x\""},
     };
     for (const std::u16string& first : firsts)
         for (const std::u16string& second : seconds)
