@@ -468,9 +468,8 @@ private:
         const Slot& value = *ip->operand1.value;
         if (has(value.state(), Exists | Slot::Unclassified)) value.classifiedState();
         value.storeNumber();
-        const Step* next = runSet(ip);
-        carried = value.storedNumber(); // the set variable's, now
-        return next;
+        carried = value.storedNumber(); // the set variable's, once set
+        return runSet(ip);
     }
     // `carried` is the run loop's: where the arithmetic puts the double it writes, for the
     // command after it (see LINESCRIPT_CHAINS).
