@@ -122,7 +122,9 @@ enum class Kind : std::uint8_t { VI, IV, VN, NV, VP, VV };
 static_assert((-7 >> 1) == -4, "the VP forms need >> of a negative value to shift in its sign");
 
 // What a step runs: an Op (its general handler), End, or a specialised form, numbered after End.
-using Form = std::uint8_t;
+using Form = std::uint16_t;
+// More than the number of forms.
+constexpr std::size_t FormLimit = 512;
 
 struct FormRow {
     Op op;
@@ -194,7 +196,7 @@ constexpr Form FirstPair = static_cast<Form>(FirstForm + std::size(Forms));
 
 // The forms that a pair's second command may have.
 struct FormSet {
-    bool of[256] = {};
+    bool of[FormLimit] = {};
 };
 inline constexpr FormSet PairSeconds = [] {
     FormSet set;
@@ -255,7 +257,53 @@ constexpr Form FirstChain = static_cast<Form>(FirstPair + std::size(Pairs));
 // A set of a variable that carries the double of the value it sets, for a chain that goes on
 // after it.
 constexpr Form SetCarrying = static_cast<Form>(FirstChain + ChainCount);
-static_assert(SetCarrying < 256, "forms are numbered in a byte");
+
+// The fused steps: two arithmetic commands of a chain, the second reading the first's result,
+// run as one step in an unchecked run when both take the double path,
+//   add x x t        the first: any of the four ops on two variables, carried or not
+//   mul x x 0.5      the second: a carried form of them on two variables, or beside a constant
+//                    number, that reads the first's result
+// The first's result goes to the second in a register, the second tests only its other
+// operand, and when both commands write the same variable the first's write, which the second
+// overwrites, is not made. The fused form stands in the first command's step; the second's
+// step stays as it is, for the jumps to it and for whenever the fused step hands over: to the
+// first command's own form when its operands are not two doubles (or it divides by 0), to the
+// second's step when the first's result is not an ordinary double (a magnitude of 1e17 or
+// more, infinity, NaN) or the second's other operand is not a double (or it divides by 0).
+// clang-format off
+#if defined(__wasm__)
+#define LINESCRIPT_FUSED(X)
+#else
+#define LINESCRIPT_FUSED_SECOND(X, op1, c1, op2)                                                   \
+    X(op1, c1, op2, VV, 1) X(op1, c1, op2, VV, 2) X(op1, c1, op2, VN, 1) X(op1, c1, op2, NV, 2)
+#define LINESCRIPT_FUSED_SECONDS(X, op1, c1)                                                       \
+    LINESCRIPT_FUSED_SECOND(X, op1, c1, Add) LINESCRIPT_FUSED_SECOND(X, op1, c1, Minus)            \
+    LINESCRIPT_FUSED_SECOND(X, op1, c1, Mul) LINESCRIPT_FUSED_SECOND(X, op1, c1, Div)
+#define LINESCRIPT_FUSED_FIRSTS(X, op1)                                                            \
+    LINESCRIPT_FUSED_SECONDS(X, op1, 0) LINESCRIPT_FUSED_SECONDS(X, op1, 1)                        \
+    LINESCRIPT_FUSED_SECONDS(X, op1, 2)
+#define LINESCRIPT_FUSED(X)                                                                        \
+    LINESCRIPT_FUSED_FIRSTS(X, Add) LINESCRIPT_FUSED_FIRSTS(X, Minus)                              \
+    LINESCRIPT_FUSED_FIRSTS(X, Mul) LINESCRIPT_FUSED_FIRSTS(X, Div)
+#endif
+// clang-format on
+
+struct FusedRow {
+    Op first;     // on two variables
+    int carried1; // the first's carried operand, 0 for none
+    FormRow second;
+    int carried2; // the second's carried operand: the one the first's result is
+};
+#define LINESCRIPT_FUSED_COUNT(op1, c1, op2, kind2, c2) +1
+inline constexpr std::size_t FusedCount = 0 LINESCRIPT_FUSED(LINESCRIPT_FUSED_COUNT);
+#undef LINESCRIPT_FUSED_COUNT
+inline constexpr std::array<FusedRow, FusedCount> Fused = {{
+#define LINESCRIPT_FUSED_ROW(op1, c1, op2, kind2, c2) {Op::op1, c1, {Op::op2, Kind::kind2}, c2},
+    LINESCRIPT_FUSED(LINESCRIPT_FUSED_ROW)
+#undef LINESCRIPT_FUSED_ROW
+}};
+constexpr Form FirstFused = static_cast<Form>(SetCarrying + 1);
+static_assert(FirstFused + FusedCount <= FormLimit, "a form number for every form");
 
 constexpr bool writesNumbers(Op op) {
     return op == Op::Add || op == Op::Minus || op == Op::Mul || op == Op::Div;
@@ -298,8 +346,8 @@ template <Op op, Kind kind, int carried>
 // the four ops, in any form but a pair), and for a form, its carried form with each operand
 // carried (0: none). The four ops' general handlers stand for their forms of two variables.
 struct ChainTable {
-    bool carries[256] = {};
-    Form carried[256][2] = {};
+    bool carries[FormLimit] = {};
+    Form carried[FormLimit][2] = {};
 };
 inline constexpr ChainTable ChainForms = [] {
     ChainTable table;
@@ -320,6 +368,42 @@ inline constexpr ChainTable ChainForms = [] {
         table.carries[chain] = true;
     }
     return table;
+}();
+
+// The fused form of a first and a second form (see LINESCRIPT_FUSED); 0 where there is none.
+// The forms are numbered in their own lists first: 12 firsts and 16 seconds.
+struct FusedTable {
+    std::uint8_t firstOf[FormLimit] = {}, secondOf[FormLimit] = {}; // 1 and up; 0: none
+    Form of[13][17] = {};
+};
+inline constexpr FusedTable FusedForms = [] {
+    FusedTable table;
+    std::uint8_t firsts = 0, seconds = 0;
+    for (std::size_t row = 0; row < Fused.size(); ++row) {
+        const FusedRow& fused = Fused[row];
+        const auto op1 = static_cast<Form>(fused.first);
+        const Form first = fused.carried1 ? ChainForms.carried[op1][fused.carried1 - 1] : op1;
+        const std::size_t op2 = static_cast<std::size_t>(fused.second.op);
+        const Form base = fused.second.kind == Kind::VV
+                              ? static_cast<Form>(op2)
+                              : FormsByOp.of[op2][static_cast<std::size_t>(fused.second.kind)];
+        const Form second = ChainForms.carried[base][fused.carried2 - 1];
+        if (!table.firstOf[first]) table.firstOf[first] = ++firsts;
+        if (!table.secondOf[second]) table.secondOf[second] = ++seconds;
+        table.of[table.firstOf[first]][table.secondOf[second]] =
+            static_cast<Form>(FirstFused + row);
+    }
+    return table;
+}();
+
+// The form of a fused step: the portable loop's case labels.
+template <Op op1, int c1, Op op2, Kind kind2, int c2>
+[[maybe_unused]] constexpr Form FusedOf = [] {
+    std::size_t row = 0;
+    while (Fused[row].first != op1 || Fused[row].carried1 != c1 || Fused[row].second.op != op2 ||
+           Fused[row].second.kind != kind2 || Fused[row].carried2 != c2)
+        ++row;
+    return static_cast<Form>(FirstFused + row);
 }();
 
 // An instruction as one run executes it, its operands resolved to the values themselves. In a
@@ -407,6 +491,8 @@ private:
     NOINLINE void pair();
     Form pairOf(std::size_t k) const;
     NOINLINE void chain();
+    NOINLINE void fuse();
+    Form fusedOf(std::size_t k) const;
     const Slot* carriedAfter(std::size_t k, const Slot* before) const;
     void locateCommands();
     // The loop, checked when something may end the run between commands: a step limit, an
@@ -524,6 +610,8 @@ private:
         else
             return runForm<op, kind, operand>(ip, carried);
     }
+    template <Op op1, int c1, Op op2, Kind kind2, int c2>
+    HOT const Step* runFused(const Step* ip, double& carried);
     template <Op op> COLD const Step* general(const Step* ip);
     template <Op op, Kind kind> HOT bool integerResult(const Step* ip, std::int32_t& value);
     template <Op op, Kind kind> COLD const Step* alone(const Step* ip);
@@ -570,6 +658,7 @@ void Run::prepare() {
     if (!stepLimit && !watched && program.jumps) {
         pair();
         if (ChainCount) chain();
+        if (FusedCount) fuse();
     }
     if (observer) locateCommands();
 }
@@ -725,6 +814,38 @@ void Run::chain() {
     }
 }
 
+// Each step that, with the step after it, makes a fused step takes its form, from the first
+// step on (see LINESCRIPT_FUSED); the second of a fused step does not start another. Where a
+// step could start one with either neighbour, the pair that writes one variable twice, whose
+// first write is saved, comes first.
+void Run::fuse() {
+    for (std::size_t k = 0; k + 2 < steps.size(); ++k) {
+        const Form form = fusedOf(k);
+        if (!form) continue;
+        const bool later = fusedOf(k + 1) && steps[k + 2].target == steps[k + 1].target;
+        if (later && steps[k + 1].target != steps[k].target) continue;
+        steps[k].form = form;
+        ++k;
+    }
+}
+
+// The fused form that step k makes with the next one; 0 for none.
+Form Run::fusedOf(std::size_t k) const {
+    const Step &first = steps[k], &second = steps[k + 1];
+    const std::uint8_t one = FusedForms.firstOf[first.form];
+    const std::uint8_t two = FusedForms.secondOf[second.form];
+    if (!one || !two) return 0;
+    const Form form = FusedForms.of[one][two];
+    const FusedRow& row = Fused[form - FirstFused];
+    // The second reads the first's result, and its other operand is not that too: it would
+    // read the variable that the fused step has not written yet.
+    const Step::Operand &read = row.carried2 == 1 ? second.operand1 : second.operand2;
+    const Step::Operand &other = row.carried2 == 1 ? second.operand2 : second.operand1;
+    if (read.value != first.target) return 0;
+    if (row.second.kind == Kind::VV && other.value == first.target) return 0;
+    return form;
+}
+
 // The variable whose double `carried` holds after step k, given the one before it.
 const Slot* Run::carriedAfter(std::size_t k, const Slot* before) const {
     const Step& step = steps[k];
@@ -770,14 +891,16 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
 #define LINESCRIPT_PAIR_ADDRESS(first, firstKind, second, secondKind)                              \
     &&Handle##first##firstKind##second##secondKind,
 #define LINESCRIPT_CHAIN_ADDRESS(op, kind, carried) &&Handle##op##kind##Carried##carried,
+#define LINESCRIPT_FUSED_ADDRESS(op1, c1, op2, kind2, c2) &&HandleFused##op1##c1##op2##kind2##c2,
     static void* const handlers[] = {
         LINESCRIPT_OPERATIONS(LINESCRIPT_HANDLER_ADDRESS) && HandleEnd,
         LINESCRIPT_FORMS(LINESCRIPT_FORM_ADDRESS) LINESCRIPT_PAIRS(LINESCRIPT_PAIR_ADDRESS)
             LINESCRIPT_CHAINS(LINESCRIPT_CHAIN_ADDRESS)
 #if LINESCRIPT_CARRIED
-                && HandleSetCarrying
+                && HandleSetCarrying,
 #endif
-    };
+        LINESCRIPT_FUSED(LINESCRIPT_FUSED_ADDRESS)};
+#undef LINESCRIPT_FUSED_ADDRESS
 #undef LINESCRIPT_CHAIN_ADDRESS
 #undef LINESCRIPT_PAIR_ADDRESS
 #undef LINESCRIPT_FORM_ADDRESS
@@ -787,6 +910,7 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
 #define PAIR_HANDLER(first, firstKind, second, secondKind)                                         \
     Handle##first##firstKind##second##secondKind
 #define CHAIN_HANDLER(op, kind, carried) Handle##op##kind##Carried##carried
+#define FUSED_HANDLER(op1, c1, op2, kind2, c2) HandleFused##op1##c1##op2##kind2##c2
 #define NEXT                                                                                       \
     do {                                                                                           \
         CHECKPOINT;                                                                                \
@@ -801,6 +925,7 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
 #define PAIR_HANDLER(first, firstKind, second, secondKind)                                         \
     case PairOf<Op::first, Kind::firstKind, Op::second, Kind::secondKind>
 #define CHAIN_HANDLER(op, kind, carried) case ChainOf<Op::op, Kind::kind, carried>
+#define FUSED_HANDLER(op1, c1, op2, kind2, c2) case FusedOf<Op::op1, c1, Op::op2, Kind::kind2, c2>
 #define NEXT continue
     for (;;) {
         CHECKPOINT;
@@ -846,6 +971,13 @@ HandleSetCarrying:
     ip = runSet(ip, carried);
     NEXT;
 #endif
+    // Likewise the fused steps.
+#define LINESCRIPT_FUSED_HANDLER(op1, c1, op2, kind2, c2)                                          \
+    FUSED_HANDLER(op1, c1, op2, kind2, c2) : if constexpr (checked) return end;                    \
+    ip = runFused<Op::op1, c1, Op::op2, Kind::kind2, c2>(ip, carried);                             \
+    NEXT;
+    LINESCRIPT_FUSED(LINESCRIPT_FUSED_HANDLER)
+#undef LINESCRIPT_FUSED_HANDLER
     HANDLER(End) : return end;
 #if !THREADED_DISPATCH
 default:
@@ -856,6 +988,7 @@ default:
 }
 #endif
 #undef NEXT
+#undef FUSED_HANDLER
 #undef CHAIN_HANDLER
 #undef PAIR_HANDLER
 #undef FORM_HANDLER
@@ -1138,6 +1271,60 @@ template <Op op, Kind kind, int operand> const Step* Run::runForm(const Step* ip
         }
         return ip + 1;
     }
+}
+
+// A fused step (see LINESCRIPT_FUSED).
+template <Op op1, int c1, Op op2, Kind kind2, int c2>
+const Step* Run::runFused(const Step* ip, double& carried) {
+    const Slot &x = *ip->operand1.value, &y = *ip->operand2.value;
+    const auto own = [&] {
+        if constexpr (c1 == 0)
+            return runArithmetic<op1>(ip, carried);
+        else
+            return runCarried<op1, Kind::VV, c1>(ip, carried);
+    };
+    // Two integers, as the first's own form takes them (add, minus, mul); then its double
+    // path: two doubles, not by 0.
+    const State both = x.state() & y.state();
+    if constexpr (op1 != Op::Div) {
+        if (both & Integer) {
+            ip->target->setInteger(computed<op1>(x.integer(), y.integer()));
+            return ip + 1;
+        }
+    }
+    if (!LIKELY(both & NumberStored)) return own();
+    const double a = c1 == 1 ? carried : x.storedNumber();
+    const double b = c1 == 2 ? carried : y.storedNumber();
+    if (op1 == Op::Div && b == 0) return own();
+    const double r = computed<op1>(a, b);
+    const Step* second = ip + 1;
+    // The second's double path, on the first's result: an ordinary double, neither an integer
+    // nor infinite, which needs no test of its state once it is written.
+    if (!LIKELY(std::fabs(r) < 1e17)) {
+        carry(ip, r, carried);
+        return second;
+    }
+    double p, q;
+    if constexpr (kind2 == Kind::VV) {
+        const Slot& other = *(c2 == 1 ? second->operand2 : second->operand1).value;
+        if (!LIKELY(other.state() & NumberStored)) {
+            carry(ip, r, carried);
+            return second;
+        }
+        p = c2 == 1 ? r : other.storedNumber();
+        q = c2 == 1 ? other.storedNumber() : r;
+    } else {
+        const double k = (c2 == 1 ? second->operand2 : second->operand1).number;
+        p = c2 == 1 ? r : k;
+        q = c2 == 1 ? k : r;
+    }
+    if (op2 == Op::Div && q == 0) {
+        carry(ip, r, carried);
+        return second;
+    }
+    if (second->target != ip->target) ip->target->setNumber(r);
+    carry(second, computed<op2>(p, q), carried);
+    return second + 1;
 }
 
 // The first command of a pair: its integer result, unless its operands are not what the pair
