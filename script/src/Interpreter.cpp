@@ -839,8 +839,8 @@ Form Run::fusedOf(std::size_t k) const {
     const FusedRow& row = Fused[form - FirstFused];
     // The second reads the first's result, and its other operand is not that too: it would
     // read the variable that the fused step has not written yet.
-    const Step::Operand &read = row.carried2 == 1 ? second.operand1 : second.operand2;
-    const Step::Operand &other = row.carried2 == 1 ? second.operand2 : second.operand1;
+    const Step::Operand& read = row.carried2 == 1 ? second.operand1 : second.operand2;
+    const Step::Operand& other = row.carried2 == 1 ? second.operand2 : second.operand1;
     if (read.value != first.target) return 0;
     if (row.second.kind == Kind::VV && other.value == first.target) return 0;
     return form;

@@ -210,16 +210,24 @@ TEST(Differential, ComparisonsAfterArithmeticOnEveryOutcome) {
 // divisor of 0, the other operand of the test a number or a text, results that wrap. The test
 // is run both as the pair's second command and on its own, by a jump to it.
 TEST(Differential, PairsOfACommandAndItsTestOnEveryOutcome) {
-    const std::vector<std::u16string> firsts = {u"add x x 1", u"minus x x 1", u"mul x x y",
-                                                u"mod x x y", u"mod x x 4",   u"add x y 2147483647"};
+    const std::vector<std::u16string> firsts = {u"add x x 1", u"minus x x 1",
+                                                u"mul x x y", u"mod x x y",
+                                                u"mod x x 4", u"add x y 2147483647"};
     std::vector<std::u16string> seconds = {u"if x goto yes"};
     for (const std::u16string& op : Operators)
         for (const char16_t* other : {u"3", u"y"})
             seconds.push_back(u"if x " + op + u" " + other + u" goto yes");
     const std::vector<std::pair<std::u16string, std::u16string>> values = {
-        {u"2", u"3"},      {u"\"-7\"", u"2"},   {u"4", u"0"},        {u"2147483647", u"1"},
-        {u"\"-2147483648\"", u"\"-1\""},    {u"2.5", u"3"},      {u"\"abc\"", u"1"},
-        {u"3", u"\"x\""},  {u"5", u"1.5"},     {u"3", u"100000000000000000"},
+        {u"2", u"3"},
+        {u"\"-7\"", u"2"},
+        {u"4", u"0"},
+        {u"2147483647", u"1"},
+        {u"\"-2147483648\"", u"\"-1\""},
+        {u"2.5", u"3"},
+        {u"\"abc\"", u"1"},
+        {u"3", u"\"x\""},
+        {u"5", u"1.5"},
+        {u"3", u"100000000000000000"},
     };
     for (const std::u16string& first : firsts)
         for (const std::u16string& second : seconds)
@@ -238,25 +246,37 @@ TEST(Differential, PairsOfACommandAndItsTestOnEveryOutcome) {
 
 // Chains of arithmetic, where a command reads the result of the one before: each shape of the
 // second command (either operand the first's result; beside a variable, a constant number or
-// a constant integer), after each shape of the first, on results of every kind (a double, an
-// integer, a saturating integer, infinity, a text that fails, a divisor of 0) and a second
-// operand of every kind. Each second also runs after a jump to it, where nothing is carried.
+// a constant integer; writing another variable or the same), after each shape of the first, on
+// results of every kind (a double, an integer, a saturating integer, infinity, a text that fails, a
+// divisor of 0) and a second operand of every kind. Each second also runs after a jump to it, where
+// nothing is carried.
 TEST(Differential, ChainsOfArithmeticOnEveryOutcome) {
     const std::vector<std::u16string> firsts = {u"div x a b", u"add x a 0.5", u"mul x b a",
                                                 u"minus x a 3", u"div x 1 a"};
+    // The second writes another variable, or the first's result again (where a fused step
+    // leaves out the first's write).
     std::vector<std::u16string> seconds;
     for (const char16_t* op : {u"add", u"minus", u"mul", u"div"})
-        for (const char16_t* operands :
-             {u"x z", u"z x", u"x 0.25", u"0.25 x", u"x 3", u"3 x", u"x x"})
-            seconds.push_back(std::u16string(op) + u" y " + operands);
+        for (const char16_t* target : {u" y ", u" x "})
+            for (const char16_t* operands :
+                 {u"x z", u"z x", u"x 0.25", u"0.25 x", u"x 3", u"3 x", u"x x"})
+                seconds.push_back(op + (target + std::u16string(operands)));
     struct Values {
         const char16_t *a, *b, *z;
     };
     const std::vector<Values> values = {
-        {u"7", u"2", u"1.5"},        {u"1.5", u"2", u"4"},      {u"6", u"3", u"0"},
-        {u"0", u"2", u"2.5"},        {u"\"abc\"", u"1", u"2"},  {u"4", u"0", u"2"},
-        {u"\"1e17\"", u"3", u"0.5"}, {u"\"1e17\"", u"1", u"4"}, {u"\"1e308\"", u"\"1e-308\"", u"2"},
+        {u"7", u"2", u"1.5"},
+        {u"1.5", u"2", u"4"},
+        {u"6", u"3", u"0"},
+        {u"0", u"2", u"2.5"},
+        {u"\"abc\"", u"1", u"2"},
+        {u"4", u"0", u"2"},
+        {u"\"1e17\"", u"3", u"0.5"},
+        {u"\"1e17\"", u"1", u"4"},
+        {u"\"1e308\"", u"\"1e-308\"", u"2"},
         {u"2.5", u"4", u"\"x\""},
+        {u"\"0.0\"", u"2.5", u"2"},
+        {u"1.5", u"0.0", u"2"},
     };
     for (const std::u16string& first : firsts)
         for (const std::u16string& second : seconds)
@@ -266,7 +286,7 @@ TEST(Differential, ChainsOfArithmeticOnEveryOutcome) {
                 // pass jumps to the second copy of the second command, after a set of x.
                 const std::u16string z = v.z[0] == u'"' ? u"set z " : u"add z 0 ";
                 aCase.text = std::u16string(u"set a ") + v.a + u"\nadd b " + v.b + u" 0\n" + z +
-                             v.z + u"\nset n 0\ntop:\n" + first + u"\n" + second +
+                             v.z + u"\nset y 0\nset n 0\ntop:\n" + first + u"\n" + second +
                              u"\nwriteln x \" \" y\n" + first + u"\nagain:\n" + second +
                              u"\nwriteln y\nadd n n 1\nif n is 1 goto top\nset x 2.5\n"
                              u"if n is 2 goto again\n";
