@@ -610,6 +610,7 @@ private:
         else
             return runForm<op, kind, operand>(ip, carried);
     }
+    // Null when the first command's own form is to run the step.
     template <Op op1, int c1, Op op2, Kind kind2, int c2>
     HOT const Step* runFused(const Step* ip, double& carried);
     template <Op op> COLD const Step* general(const Step* ip);
@@ -881,6 +882,14 @@ const Slot* Run::carriedAfter(std::size_t k, const Slot* before) const {
 // plug-in's command leaves the loop, so that a plug-in never runs inside it and the loop is not
 // rewritten (the rewritten loop took nearly twice as long). The threaded form runs them itself.
 template <bool checked> const Step* Run::loop(const Step* ip) {
+    // Each handler of the four ops' arithmetic on two variables has a second label, Own...,
+    // where a fused step that hands over to its first command goes (see LINESCRIPT_FUSED); the
+    // other handlers' are not used.
+#if defined(__GNUC__)
+#define UNUSED_LABEL __attribute__((unused))
+#else
+#define UNUSED_LABEL
+#endif
     // A double that a command wrote, for the carried forms (see LINESCRIPT_CHAINS).
     double carried = 0;
 #define CHECKPOINT                                                                                 \
@@ -932,7 +941,8 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
         switch (ip->form) {
 #endif
 #define LINESCRIPT_HANDLER(name, shape, word, format, handler)                                     \
-    HANDLER(name) : if constexpr (Op::name == Op::Plugin && !THREADED_DISPATCH) return ip;         \
+    HANDLER(name) : Own##name##VV0 : UNUSED_LABEL;                                                 \
+    if constexpr (Op::name == Op::Plugin && !THREADED_DISPATCH) return ip;                         \
     if constexpr (writesNumbers(Op::name))                                                         \
         ip = runArithmetic<Op::name>(ip, carried);                                                 \
     else                                                                                           \
@@ -956,7 +966,8 @@ template <bool checked> const Step* Run::loop(const Step* ip) {
 #undef LINESCRIPT_PAIR_HANDLER
     // Likewise the carried forms.
 #define LINESCRIPT_CHAIN_HANDLER(op, kind, operand)                                                \
-    CHAIN_HANDLER(op, kind, operand) : if constexpr (checked) return end;                          \
+    CHAIN_HANDLER(op, kind, operand) : Own##op##kind##operand : UNUSED_LABEL;                      \
+    if constexpr (checked) return end;                                                             \
     ip = runCarried<Op::op, Kind::kind, operand>(ip, carried);                                     \
     NEXT;
     LINESCRIPT_CHAINS(LINESCRIPT_CHAIN_HANDLER)
@@ -974,7 +985,11 @@ HandleSetCarrying:
     // Likewise the fused steps.
 #define LINESCRIPT_FUSED_HANDLER(op1, c1, op2, kind2, c2)                                          \
     FUSED_HANDLER(op1, c1, op2, kind2, c2) : if constexpr (checked) return end;                    \
-    ip = runFused<Op::op1, c1, Op::op2, Kind::kind2, c2>(ip, carried);                             \
+    {                                                                                              \
+        const Step* next = runFused<Op::op1, c1, Op::op2, Kind::kind2, c2>(ip, carried);          \
+        if (!LIKELY(next)) goto Own##op1##VV##c1;                                                  \
+        ip = next;                                                                                 \
+    }                                                                                              \
     NEXT;
     LINESCRIPT_FUSED(LINESCRIPT_FUSED_HANDLER)
 #undef LINESCRIPT_FUSED_HANDLER
@@ -994,6 +1009,7 @@ default:
 #undef FORM_HANDLER
 #undef HANDLER
 #undef CHECKPOINT
+#undef UNUSED_LABEL
 }
 
 #if THREADED_DISPATCH
@@ -1277,12 +1293,8 @@ template <Op op, Kind kind, int operand> const Step* Run::runForm(const Step* ip
 template <Op op1, int c1, Op op2, Kind kind2, int c2>
 const Step* Run::runFused(const Step* ip, double& carried) {
     const Slot &x = *ip->operand1.value, &y = *ip->operand2.value;
-    const auto own = [&] {
-        if constexpr (c1 == 0)
-            return runArithmetic<op1>(ip, carried);
-        else
-            return runCarried<op1, Kind::VV, c1>(ip, carried);
-    };
+    // The first command's own form, in the loop: the step goes on there.
+    const auto own = [] { return static_cast<const Step*>(nullptr); };
     // Two integers, as the first's own form takes them (add, minus, mul); then its double
     // path: two doubles, not by 0.
     const State both = x.state() & y.state();
@@ -1299,18 +1311,17 @@ const Step* Run::runFused(const Step* ip, double& carried) {
     const double r = computed<op1>(a, b);
     const Step* second = ip + 1;
     // The second's double path, on the first's result: an ordinary double, neither an integer
-    // nor infinite, which needs no test of its state once it is written.
-    if (!LIKELY(std::fabs(r) < 1e17)) {
+    // nor infinite, which needs no test of its state once it is written. Otherwise the first's
+    // result is written and the second runs on its own step.
+    const auto handOver = [&] {
         carry(ip, r, carried);
         return second;
-    }
+    };
+    if (!LIKELY(std::fabs(r) < 1e17)) return handOver();
     double p, q;
     if constexpr (kind2 == Kind::VV) {
         const Slot& other = *(c2 == 1 ? second->operand2 : second->operand1).value;
-        if (!LIKELY(other.state() & NumberStored)) {
-            carry(ip, r, carried);
-            return second;
-        }
+        if (!LIKELY(other.state() & NumberStored)) return handOver();
         p = c2 == 1 ? r : other.storedNumber();
         q = c2 == 1 ? other.storedNumber() : r;
     } else {
@@ -1318,10 +1329,7 @@ const Step* Run::runFused(const Step* ip, double& carried) {
         p = c2 == 1 ? r : k;
         q = c2 == 1 ? k : r;
     }
-    if (op2 == Op::Div && q == 0) {
-        carry(ip, r, carried);
-        return second;
-    }
+    if (op2 == Op::Div && q == 0) return handOver();
     if (second->target != ip->target) ip->target->setNumber(r);
     carry(second, computed<op2>(p, q), carried);
     return second + 1;

@@ -30,6 +30,18 @@ void Slot::classify() const {
     bits = state;
 }
 
+void Slot::setLargeNumber(double value) {
+    const double magnitude = std::fabs(value);
+    State state = Exists | FromNumber;
+    if (magnitude <= 1.7976931348623157e308) // false for infinity and NaN
+        state |= Number | NumberStored;
+    if (magnitude < 1e18) {
+        state |= Integer;
+        integerValue = value < 0 ? INT32_MIN : INT32_MAX;
+    }
+    bits = state;
+}
+
 void Slot::markIntegerText() {
     if ((bits & (Integer | ExactInteger | FromInteger | FromNumber)) == (Integer | ExactInteger) &&
         integerToText(integerValue) == textValue)

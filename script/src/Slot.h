@@ -93,14 +93,7 @@ public:
             bits = Exists | Number | NumberStored | FromNumber;
             return;
         }
-        State state = Exists | FromNumber;
-        if (magnitude <= 1.7976931348623157e308) // false for infinity and NaN
-            state |= Number | NumberStored;
-        if (magnitude < 1e18) {
-            state |= Integer;
-            integerValue = value < 0 ? INT32_MIN : INT32_MAX;
-        }
-        bits = state;
+        setLargeNumber(value);
     }
     // Takes over another value as it stands, its text only if that is written (and its double
     // whether it holds one or not).
@@ -123,6 +116,8 @@ private:
     mutable std::u16string textValue;
 
     void classify() const;
+    // setNumber's rare case, out of line: a magnitude of 1e17 or more, infinity, NaN.
+    void setLargeNumber(double value);
     void writeText() const;
 };
 
