@@ -313,34 +313,36 @@ constexpr bool isComparison(Op op) {
     return op >= Op::CompareIs && op <= Op::CompareLessEqual;
 }
 
-// The number of the form of `op` with operands of `kind`: the portable loop's case labels.
+// The number of the form in the first row of `rows` that `matches`, the rows numbered from
+// `first`: the portable loop's case labels.
+[[maybe_unused]] constexpr bool operator==(FormRow a, FormRow b) {
+    return a.op == b.op && a.kind == b.kind;
+}
+template <typename Rows, typename Match>
+constexpr Form formOfRow(Form first, const Rows& rows, Match matches) {
+    std::size_t row = 0;
+    while (!matches(rows[row]))
+        ++row;
+    return static_cast<Form>(first + row);
+}
+
+// The form of `op` with operands of `kind`.
 template <Op op, Kind kind>
-[[maybe_unused]] constexpr Form FormOf = [] {
-    std::size_t row = 0;
-    while (Forms[row].op != op || Forms[row].kind != kind)
-        ++row;
-    return static_cast<Form>(FirstForm + row);
-}();
+[[maybe_unused]] constexpr Form FormOf = formOfRow(FirstForm, Forms, [](FormRow row) {
+    return row == FormRow{op, kind};
+});
 
-// The form of a pair: the portable loop's case labels.
+// The form of a pair.
 template <Op first, Kind firstKind, Op second, Kind secondKind>
-[[maybe_unused]] constexpr Form PairOf = [] {
-    std::size_t row = 0;
-    while (Pairs[row].first.op != first || Pairs[row].first.kind != firstKind ||
-           Pairs[row].second.op != second || Pairs[row].second.kind != secondKind)
-        ++row;
-    return static_cast<Form>(FirstPair + row);
-}();
+[[maybe_unused]] constexpr Form PairOf = formOfRow(FirstPair, Pairs, [](const PairRow& row) {
+    return row.first == FormRow{first, firstKind} && row.second == FormRow{second, secondKind};
+});
 
-// The form of a carried form: the portable loop's case labels.
+// The form of a carried form.
 template <Op op, Kind kind, int carried>
-[[maybe_unused]] constexpr Form ChainOf = [] {
-    std::size_t row = 0;
-    while (Chains[row].form.op != op || Chains[row].form.kind != kind ||
-           Chains[row].carried != carried)
-        ++row;
-    return static_cast<Form>(FirstChain + row);
-}();
+[[maybe_unused]] constexpr Form ChainOf = formOfRow(FirstChain, Chains, [](const ChainRow& row) {
+    return row.form == FormRow{op, kind} && row.carried == carried;
+});
 
 // What the chains are made of: the forms that carry the double they write (the arithmetic of
 // the four ops, in any form but a pair), and for a form, its carried form with each operand
@@ -398,13 +400,10 @@ inline constexpr FusedTable FusedForms = [] {
 
 // The form of a fused step: the portable loop's case labels.
 template <Op op1, int c1, Op op2, Kind kind2, int c2>
-[[maybe_unused]] constexpr Form FusedOf = [] {
-    std::size_t row = 0;
-    while (Fused[row].first != op1 || Fused[row].carried1 != c1 || Fused[row].second.op != op2 ||
-           Fused[row].second.kind != kind2 || Fused[row].carried2 != c2)
-        ++row;
-    return static_cast<Form>(FirstFused + row);
-}();
+[[maybe_unused]] constexpr Form FusedOf = formOfRow(FirstFused, Fused, [](const FusedRow& row) {
+    return row.first == op1 && row.carried1 == c1 && row.second == FormRow{op2, kind2} &&
+           row.carried2 == c2;
+});
 
 // An instruction as one run executes it, its operands resolved to the values themselves. In a
 // specialised form a constant operand's place holds the constant itself: its integer in the
@@ -1293,8 +1292,6 @@ template <Op op, Kind kind, int operand> const Step* Run::runForm(const Step* ip
 template <Op op1, int c1, Op op2, Kind kind2, int c2>
 const Step* Run::runFused(const Step* ip, double& carried) {
     const Slot &x = *ip->operand1.value, &y = *ip->operand2.value;
-    // The first command's own form, in the loop: the step goes on there.
-    const auto own = [] { return static_cast<const Step*>(nullptr); };
     // Two integers, as the first's own form takes them (add, minus, mul); then its double
     // path: two doubles, not by 0.
     const State both = x.state() & y.state();
@@ -1304,10 +1301,11 @@ const Step* Run::runFused(const Step* ip, double& carried) {
             return ip + 1;
         }
     }
-    if (!LIKELY(both & NumberStored)) return own();
+    // Null: the first command's own handler, in the loop, runs the step.
+    if (!LIKELY(both & NumberStored)) return nullptr;
     const double a = c1 == 1 ? carried : x.storedNumber();
     const double b = c1 == 2 ? carried : y.storedNumber();
-    if (op1 == Op::Div && b == 0) return own();
+    if (op1 == Op::Div && b == 0) return nullptr;
     const double r = computed<op1>(a, b);
     const Step* second = ip + 1;
     // The second's double path, on the first's result: an ordinary double, neither an integer
